@@ -1,0 +1,12 @@
+# JUCE may be found only once per configure.
+if(NOT TARGET juce::juce_core)
+    find_package(JUCE CONFIG REQUIRED)
+endif()
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+
+# Debian's JUCE uses the system FLAC and Vorbis instead of its bundled copies.
+if(UNIX AND NOT APPLE)
+    pkg_check_modules(JUCE_SYSTEM_CODECS IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+endif()

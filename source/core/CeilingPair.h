@@ -1,0 +1,19 @@
+#pragma once
+
+namespace nolq
+{
+
+/** Linear ceiling A and knee base B of a bounce target. */
+struct CeilingPair
+{
+    float ceiling;
+    float knee;
+};
+
+/** Streaming: -1.1 dB ceiling, -2.6 dB knee base. Mastering: -0.5 dB and -0.7 dB. */
+constexpr CeilingPair ceilingPairFor (bool mastering) noexcept
+{
+    return mastering ? CeilingPair { 0.94406088f, 0.92257143f } : CeilingPair { 0.88104887f, 0.74131024f };
+}
+
+} // namespace nolq
