@@ -1,0 +1,19 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Unit tests link the same shared code the deliverables link.
+file(GLOB_RECURSE NOLQ_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/core/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/engine/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/ui/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp")
+
+add_executable(NOLQTests ${NOLQ_TEST_SOURCES})
+target_include_directories(NOLQTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries(NOLQTests PRIVATE NOLQMZ48 GTest::gtest GTest::gmock)
+target_compile_definitions(NOLQTests PRIVATE NOLQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+
+gtest_discover_tests(NOLQTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+
+# Tests of the built deliverables from outside: a VST3 host and the standalone application.
+include(cmake/HostTests.cmake OPTIONAL)
