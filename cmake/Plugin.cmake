@@ -59,3 +59,15 @@ endif()
 
 # Our own code is held to warnings as errors; JUCE's sources are not.
 set_source_files_properties(${NOLQ_SOURCES} PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang>:-Werror>")
+
+# Tests and benchmarks link the compiled shared code, with its includes and
+# definitions, instead of compiling JUCE's modules a second time.
+function(nolq_use_shared_code target)
+    target_link_libraries(${target} PRIVATE NOLQMZ48)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:NOLQMZ48,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:NOLQMZ48,COMPILE_DEFINITIONS>)
+    target_compile_features(${target} PRIVATE cxx_std_17)
+    if(NOLQ_IPO_SUPPORTED)
+        set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
+    endif()
+endfunction()
