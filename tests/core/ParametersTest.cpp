@@ -96,6 +96,11 @@ struct TextCase
     juce::String text;
 };
 
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+    *os << c.id << " " << c.value << " '" << c.text << "'";
+}
+
 class ValueTexts : public ::testing::TestWithParam<TextCase>
 {
 };
