@@ -102,6 +102,14 @@ TEST_F (VST3Host, FactoryDescribesTheProduct)
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
 
+    // Hosts recall sessions by the component's class id. JUCE's wrapper builds it from the
+    // manufacturer code 'NoLQ' and the plug-in code 'Mz48'; JUCE's hosting hashes its four words.
+    const juce::uint32 classId[] = { 0xABCDEF01, 0x9182FAEB, 0x4E6F4C51 /* NoLQ */, 0x4D7A3438 /* Mz48 */ };
+    juce::uint32 hash = 0;
+    for (const auto word : classId)
+        hash = hash * 31 + word;
+    EXPECT_EQ (d.uniqueId, static_cast<int> (hash));
+
     EXPECT_EQ (instance->getName(), "NOLQ Sorvalin");
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
@@ -269,7 +277,8 @@ TEST_P (VST3HostLatency, ReportedAfterPrepare)
     EXPECT_EQ (instance->getLatencySamples(), expected) << "at " << rate << " Hz";
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, VST3HostLatency, ::testing::Values (44100.0, 96000.0));
+// 60000 Hz is the last rate oversampled 4x; above it the plug-in oversamples 2x.
+INSTANTIATE_TEST_SUITE_P (Rates, VST3HostLatency, ::testing::Values (44100.0, 60000.0, 60001.0, 96000.0));
 
 TEST_F (VST3Host, SinePassesAfterTheLatency)
 {
