@@ -64,12 +64,16 @@ protected:
         return *instance->getParameters()[index];
     }
 
-    /** Prepares the instance and lets the wrapper's asynchronous latency report arrive. */
+    /** Prepares the instance and lets the wrapper's asynchronous latency report arrive: always
+        one round of the message loop, then more (5 s at most) while the latency is not yet the
+        expected one. */
     void prepareAndSettle (double rate, int block, int expectedLatency)
     {
         instance->prepareToPlay (rate, block);
+        auto* messages = juce::MessageManager::getInstance();
+        messages->runDispatchLoopUntil (200);
         for (int i = 0; i < 25 && instance->getLatencySamples() != expectedLatency; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+            messages->runDispatchLoopUntil (200);
     }
 
     static inline std::unique_ptr<juce::OwnedArray<juce::PluginDescription>> descriptions;
