@@ -133,6 +133,19 @@ public:
     double heardSeconds = 0.0;       ///< s processed with the short-term loudness above -60 LUFS
     bool firstRun = true;            ///< the next sub-block jumps to the stage targets
 
+    // Set up at the start of every sub-block from the current settings.
+    float guardCeiling = 0.861f;     ///< linear, 0.9772 x the bounce target's ceiling
+    float guardFloor = 0.4316f;      ///< linear, 0.5012 x guardCeiling
+    float glueThreshold = -26.0f;    ///< dB
+    float glueLimit = 3.2f;          ///< dB
+    float saturationA2 = 0.0f, saturationA3 = 0.0f; ///< polynomial coefficients of SATURATE
+    float saturationDcMix = 0.0f;    ///< 0..1, how much of the DC blocker is applied
+    int64_t clickWindow = 240;       ///< samples, trunc(0.005 x rate)
+    int64_t holdSpacing = 4800;      ///< samples, trunc(0.1 x rate)
+    int holdLength = 3840;           ///< samples, trunc(0.08 x rate)
+    int holdMinimum = 1440;          ///< samples, trunc(0.03 x rate)
+    int recentHoldWindow = 384000;   ///< samples, trunc(8 x rate)
+
     // Chain front: subsonic, detectors, TIGHTEN, WEIGHT.
     Biquad subsonicFilter[2];
     Biquad lowBandFilter[4];         ///< left 1, left 2, right 1, right 2
@@ -239,7 +252,25 @@ private:
     void prepareToneBands();
     void computeTimeConstants();
     void clearChainStates();
-    void delayByLookahead (float& left, float& right);
+    void setUpSubBlock (int n);
+
+    // The stages of one sample, in chain order; (left, right) is the signal as it stands.
+    void frontStages (float& left, float& right);
+    void detectors (float left, float right, float& lowLeft, float& lowRight, float& lowMid);
+    void tightenAmount (float lowMid);
+    void tightenShelfControl();
+    void weightHarmonics (float lowLeft, float lowRight, float lowMid, float& harmonicLeft, float& harmonicRight);
+    void middleStages (float& left, float& right, float& removedLeft, float& removedRight, bool every16);
+    void glue (float& left, float& right);
+    float saturateChannel (int channel, float x);
+    void deHarshDetect (float left, float right);
+    void deHarshControl();
+    void shine (float& left, float& right);
+    void endStages (float& left, float& right, float learnedLevel, float inputPeak);
+    void density (float& left, float& right, float makeup);
+    void autoGainStage (float& left, float& right);
+    void guard (float& left, float& right, float inputPeak);
+    void measureLowEnd (float left, float right);
 };
 
 } // namespace mz48
