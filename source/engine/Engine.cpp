@@ -354,8 +354,10 @@ void Engine::processSubBlock (float* left, float* right, int n)
         float removedLeft = 0.0f, removedRight = 0.0f;
         middleStages (l, r, removedLeft, removedRight, (sampleCounter & 15) == 0);
 
+        // The learned level comes out again with the makeup, so the output stays at the
+        // level of the trimmed input.
         const float makeup = makeupGain / learnedLevel;
-        endStages (l, r, learnedLevel, inputPeak);
+        endStages (l, r, makeup, inputPeak);
         measureLowEnd (l, r);
 
         if (listenSelect == 1)
@@ -728,9 +730,8 @@ void Engine::shine (float& left, float& right)
 
 //==============================================================================
 // Chain end: makeup, density, auto gain and the lookahead limiter.
-void Engine::endStages (float& left, float& right, float learnedLevel, float inputPeak)
+void Engine::endStages (float& left, float& right, float makeup, float inputPeak)
 {
-    const float makeup = makeupGain / learnedLevel;
     left *= makeup;
     right *= makeup;
 

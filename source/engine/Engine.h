@@ -266,7 +266,7 @@ private:
     void deHarshDetect (float left, float right);
     void deHarshControl();
     void shine (float& left, float& right);
-    void endStages (float& left, float& right, float learnedLevel, float inputPeak);
+    void endStages (float& left, float& right, float makeup, float inputPeak);
     void density (float& left, float& right, float makeup);
     void autoGainStage (float& left, float& right);
     void guard (float& left, float& right, float inputPeak);

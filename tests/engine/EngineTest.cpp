@@ -183,6 +183,30 @@ TEST_F (EngineTest, firstSubBlockJumpsThenSettingsGlide)
     EXPECT_NEAR (engine->stageCurrent.saturateOn, 1.0f, 1e-3);
 }
 
+TEST_F (EngineTest, thirtyThreeSamplesRunTwoSubBlocks)
+{
+    auto engine = makeEngine (48000.0, 512, 0.0f);
+    std::vector<float> left (33, 0.0f), right (33, 0.0f);
+    engine->process (left.data(), right.data(), 32);
+
+    engine->finish = 10.0f;
+    engine->process (left.data(), right.data(), 33);
+    const double k32 = 1.0 - std::exp (-32.0 / 960.0);
+    const double k1 = 1.0 - std::exp (-1.0 / 960.0);
+    const double afterFirst = 4.0 * k32;
+    EXPECT_NEAR (engine->stageCurrent.glueAmount, afterFirst + (4.0 - afterFirst) * k1, 1e-6);
+}
+
+TEST_F (EngineTest, toneBandsAboveTheCapAreDisabled)
+{
+    auto engine = makeEngine (22050.0);
+    for (const auto& band : engine->toneBands)
+        EXPECT_EQ (band.enabled, band.centreHz < 9922.5f) << band.centreHz;
+    EXPECT_FLOAT_EQ (engine->toneBands[0].centreHz, 31.25f);
+    EXPECT_FLOAT_EQ (engine->toneBands[27].centreHz, 16000.0f);
+    EXPECT_EQ (engine->toneBlockLength, 8820);
+}
+
 TEST_F (EngineTest, finishZeroBypassesEveryToneFilter)
 {
     auto engine = makeEngine (48000.0, 512, 0.0f);
