@@ -30,8 +30,8 @@ void fillProgramme (float* left, float* right, int n, int offset)
 void reportRealTimeFactor (benchmark::State& state, int samplesPerIteration)
 {
     state.SetItemsProcessed (state.iterations() * samplesPerIteration);
-    state.counters["xRealTime"] = benchmark::Counter (static_cast<double> (state.iterations()) * samplesPerIteration / rate,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["xRealTime"] = benchmark::Counter (
+        static_cast<double> (state.iterations()) * samplesPerIteration / rate, benchmark::Counter::kIsRate);
 }
 
 void engineProcess (benchmark::State& state)

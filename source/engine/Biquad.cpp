@@ -18,7 +18,7 @@ DesignAngle angleFor (double sampleRate, double frequency) noexcept
 {
     const double f = std::min (frequency, maxDesignFraction * sampleRate);
     const double w = 6.283185307179586 * f / sampleRate;
-    return { std::cos (w), std::sin (w) };
+    return {std::cos (w), std::sin (w)};
 }
 
 void store (Biquad& section, double b0, double b1, double b2, double a0, double a1, double a2) noexcept
@@ -70,12 +70,8 @@ void designLowShelf (Biquad& section, double sampleRate, double frequency, doubl
     const auto [cw, sw] = angleFor (sampleRate, frequency);
     const double a = std::pow (10.0, gainDb / 40.0);
     const double r = 2.0 * std::sqrt (a) * shelfAlpha (sw, a, slope);
-    store (section,
-           a * ((a + 1.0) - (a - 1.0) * cw + r),
-           2.0 * a * ((a - 1.0) - (a + 1.0) * cw),
-           a * ((a + 1.0) - (a - 1.0) * cw - r),
-           (a + 1.0) + (a - 1.0) * cw + r,
-           -2.0 * ((a - 1.0) + (a + 1.0) * cw),
+    store (section, a * ((a + 1.0) - (a - 1.0) * cw + r), 2.0 * a * ((a - 1.0) - (a + 1.0) * cw),
+           a * ((a + 1.0) - (a - 1.0) * cw - r), (a + 1.0) + (a - 1.0) * cw + r, -2.0 * ((a - 1.0) + (a + 1.0) * cw),
            (a + 1.0) + (a - 1.0) * cw - r);
 }
 
@@ -84,12 +80,8 @@ void designHighShelf (Biquad& section, double sampleRate, double frequency, doub
     const auto [cw, sw] = angleFor (sampleRate, frequency);
     const double a = std::pow (10.0, gainDb / 40.0);
     const double r = 2.0 * std::sqrt (a) * shelfAlpha (sw, a, slope);
-    store (section,
-           a * ((a + 1.0) + (a - 1.0) * cw + r),
-           -2.0 * a * ((a - 1.0) + (a + 1.0) * cw),
-           a * ((a + 1.0) + (a - 1.0) * cw - r),
-           (a + 1.0) - (a - 1.0) * cw + r,
-           2.0 * ((a - 1.0) - (a + 1.0) * cw),
+    store (section, a * ((a + 1.0) + (a - 1.0) * cw + r), -2.0 * a * ((a - 1.0) + (a + 1.0) * cw),
+           a * ((a + 1.0) + (a - 1.0) * cw - r), (a + 1.0) - (a - 1.0) * cw + r, 2.0 * ((a - 1.0) - (a + 1.0) * cw),
            (a + 1.0) - (a - 1.0) * cw - r);
 }
 

@@ -21,8 +21,7 @@ int lookaheadFor (double rate)
 }
 
 /** Designs the first section and copies its coefficients to the rest of the cascade. */
-template <typename Design>
-void designCascade (Biquad* sections, int count, Design&& design)
+template <typename Design> void designCascade (Biquad* sections, int count, Design&& design)
 {
     design (sections[0]);
     for (int i = 1; i < count; ++i)
@@ -35,8 +34,7 @@ void clearStates (Biquad* sections, int count)
         sections[i].clearStates();
 }
 
-template <size_t N>
-void clearStates (Biquad (&sections)[N])
+template <size_t N> void clearStates (Biquad (&sections)[N])
 {
     clearStates (sections, static_cast<int> (N));
 }
@@ -96,7 +94,8 @@ void Engine::designChainFilters()
     {
         const double centre = deHarshFrequencies[static_cast<size_t> (band)];
         designBandPass (deHarshBandPass[band], fs, centre, 2.0);
-        designCascade (deHarshCut + 2 * band, 2, [fs, centre] (Biquad& s) { designPeakingBell (s, fs, centre, 1.2, 0.0); });
+        designCascade (deHarshCut + 2 * band, 2,
+                       [fs, centre] (Biquad& s) { designPeakingBell (s, fs, centre, 1.2, 0.0); });
         deHarshAppliedDb[band] = 0.0f;
     }
     designHighPass (deHarshReference, fs, 150.0, q);
@@ -308,8 +307,8 @@ void Engine::process (float* left, float* right, int n)
         subBlockGains = gains + offset;
         processSubBlock (left + offset, right + offset, std::min (subBlockLength, n - offset));
         tightenMax = std::max (tightenMax, tightenAmountDb);
-        glueMax = std::max ({ glueMax, glueFastDb, glueSlowDb });
-        deHarshMax = std::max ({ deHarshMax, deHarshCutDb[0], deHarshCutDb[1], deHarshCutDb[2] });
+        glueMax = std::max ({glueMax, glueFastDb, glueSlowDb});
+        deHarshMax = std::max ({deHarshMax, deHarshCutDb[0], deHarshCutDb[1], deHarshCutDb[2]});
     }
     subBlockGains = nullptr;
 
@@ -342,9 +341,9 @@ void Engine::processSubBlock (float* left, float* right, int n)
 
         // Low-end listen tap on the trimmed input, whatever is being listened to.
         float tapLeft = left[i], tapRight = right[i];
-        for (const int s : { 0, 1, 4, 5 })
+        for (const int s : {0, 1, 4, 5})
             tapLeft = lowListenTap[s].process (tapLeft);
-        for (const int s : { 2, 3, 6, 7 })
+        for (const int s : {2, 3, 6, 7})
             tapRight = lowListenTap[s].process (tapRight);
 
         float l = learnedLevel * left[i];
@@ -428,7 +427,8 @@ void Engine::frontStages (float& left, float& right)
         right = tightenShelf[1].process (right);
     }
 
-    headroomClamp (weightEnvelope, weightScale, 1.035f, weightReleaseCoeff, clampRiseCoeff, left, right, harmonicLeft, harmonicRight);
+    headroomClamp (weightEnvelope, weightScale, 1.035f, weightReleaseCoeff, clampRiseCoeff, left, right, harmonicLeft,
+                   harmonicRight);
 
     if (lowBellAppliedDb == 0.0f)
     {
@@ -440,7 +440,8 @@ void Engine::frontStages (float& left, float& right)
     {
         const float bellLeft = lowBell[0].process (left) - left;
         const float bellRight = lowBell[1].process (right) - right;
-        headroomClamp (bellEnvelope, bellScale, 1.1f, clampReleaseCoeff, clampRiseCoeff, left, right, bellLeft, bellRight);
+        headroomClamp (bellEnvelope, bellScale, 1.1f, clampReleaseCoeff, clampRiseCoeff, left, right, bellLeft,
+                       bellRight);
     }
 }
 
@@ -489,12 +490,12 @@ void Engine::tightenAmount (float lowMid)
         const float maxDb = stageCurrent.tightenMaxDb;
         if (maxDb > 0.01f)
         {
-            const float x = 10.0f * std::log10 (lowPowerFast + 1e-12f)
-                            - std::max (10.0f * std::log10 (lowPowerSlow + 1e-12f) - 1.0f, -50.0f);
+            const float x = 10.0f * std::log10 (lowPowerFast + 1e-12f) -
+                            std::max (10.0f * std::log10 (lowPowerSlow + 1e-12f) - 1.0f, -50.0f);
             const float target = std::min (maxDb, softKneeReduction (x, 3.0f, 6.0f));
             const bool recentHold = sampleCounter - lastHoldSample <= recentHoldWindow;
-            const float c = target > tightenAmountDb ? (recentHold ? tightenHoldRiseCoeff : tightenRiseCoeff)
-                                                     : tightenFallCoeff;
+            const float c =
+                target > tightenAmountDb ? (recentHold ? tightenHoldRiseCoeff : tightenRiseCoeff) : tightenFallCoeff;
             tightenAmountDb = target + (tightenAmountDb - target) * c;
         }
         else
@@ -529,7 +530,8 @@ void Engine::weightHarmonics (float lowLeft, float lowRight, float lowMid, float
     const float xRight = std::clamp (lowRight / rms, -1.0f, 1.0f);
     const float level = rms * stageCurrent.weightLevel * std::exp (-tightenAmountDb * 0.115129255f) * 0.5f;
 
-    const auto band = [this] (int ch, float h) {
+    const auto band = [this] (int ch, float h)
+    {
         h = weightHighPass[ch].process (h);
         h = weightShelf[ch].process (h);
         h = weightLowPassA[ch].process (h);
@@ -641,7 +643,8 @@ float Engine::saturateChannel (int channel, float sample)
 
 void Engine::deHarshDetect (float left, float right)
 {
-    const auto follow = [this] (float& power, float x) {
+    const auto follow = [this] (float& power, float x)
+    {
         const float p = x * x;
         power = p + (power - p) * (p > power ? deHarshRiseCoeff : deHarshFallCoeff);
     };
@@ -700,7 +703,8 @@ void Engine::deHarshControl()
         {
             const float v = cut < 0.05f ? 0.0f : cut;
             const double centre = deHarshFrequencies[static_cast<size_t> (band)];
-            designCascade (deHarshCut + 2 * band, 2, [this, centre, v] (Biquad& s) { designPeakingBell (s, sampleRate, centre, 1.2, -v); });
+            designCascade (deHarshCut + 2 * band, 2,
+                           [this, centre, v] (Biquad& s) { designPeakingBell (s, sampleRate, centre, 1.2, -v); });
             deHarshAppliedDb[band] = v;
         }
     }
@@ -714,7 +718,8 @@ void Engine::shine (float& left, float& right)
     const float mid = (left + right) * 0.5f;
     const float side = (left - right) * 0.5f;
 
-    const auto run = [] (Biquad& shelf, float appliedDb, float x) {
+    const auto run = [] (Biquad& shelf, float appliedDb, float x)
+    {
         if (appliedDb != 0.0f)
             return shelf.process (x);
         shelf.clearStates();
@@ -759,7 +764,8 @@ void Engine::density (float& left, float& right, float makeup)
     if (amount > 0.0005f)
     {
         const float sc = std::max (2.512f * ref, densityHold);
-        const auto curve = [amount, sc] (float x) {
+        const auto curve = [amount, sc] (float x)
+        {
             const float u = x / sc;
             return ((1.0f + amount) * u - amount * u * u * u) * sc;
         };
@@ -768,7 +774,8 @@ void Engine::density (float& left, float& right, float makeup)
         const float post = yLeft * yLeft + yRight * yRight;
         densityPrePower = pre + (densityPrePower - pre) * densityPowerCoeff;
         densityPostPower = post + (densityPostPower - post) * densityPowerCoeff;
-        const float comp = densityPostPower > 1e-12f ? std::clamp (std::sqrt (densityPrePower / densityPostPower), 0.7f, 1.0f) : 1.0f;
+        const float comp =
+            densityPostPower > 1e-12f ? std::clamp (std::sqrt (densityPrePower / densityPostPower), 0.7f, 1.0f) : 1.0f;
         left = comp * yLeft;
         right = comp * yRight;
     }
@@ -907,7 +914,8 @@ void Engine::updateToneFilters (bool force)
     if (force || std::abs (stageCurrent.lowBellDb - lowBellAppliedDb) > 0.005f)
     {
         lowBellAppliedDb = bellGain (stageCurrent.lowBellDb);
-        designCascade (lowBell, 2, [this] (Biquad& s) { designPeakingBell (s, sampleRate, 100.0, 0.8, lowBellAppliedDb); });
+        designCascade (lowBell, 2,
+                       [this] (Biquad& s) { designPeakingBell (s, sampleRate, 100.0, 0.8, lowBellAppliedDb); });
     }
     if (force || std::abs (stageCurrent.mudCutDb - mudAppliedDb) > 0.005f)
     {

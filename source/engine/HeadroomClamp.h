@@ -17,7 +17,8 @@ inline void headroomClamp (float& envelope, float& scale, float margin, float re
     envelope = peak > envelope ? peak : releaseCoeff * envelope + (1.0f - releaseCoeff) * peak;
     const float limit = margin * envelope;
 
-    const auto allowed = [limit] (float x, float a) {
+    const auto allowed = [limit] (float x, float a)
+    {
         if (std::abs (x + a) > limit && std::abs (a) > 1e-9f)
             return std::clamp ((limit - std::abs (x)) / std::abs (a), 0.0f, 1.0f);
         return 1.0f;

@@ -6,35 +6,41 @@ namespace mz48
 {
 
 const float makeupGainTable[11][11] = {
-    { 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f },
-    { 0.29f, 0.32f, 0.34f, 0.37f, 0.39f, 0.42f, 0.41f, 0.41f, 0.40f, 0.40f, 0.39f },
-    { 0.40f, 0.43f, 0.47f, 0.51f, 0.56f, 0.61f, 0.60f, 0.59f, 0.58f, 0.57f, 0.56f },
-    { 0.60f, 0.64f, 0.67f, 0.72f, 0.77f, 0.82f, 0.81f, 0.80f, 0.79f, 0.77f, 0.76f },
-    { 1.16f, 1.19f, 1.23f, 1.27f, 1.31f, 1.37f, 1.35f, 1.33f, 1.32f, 1.30f, 1.29f },
-    { 1.80f, 1.84f, 1.88f, 1.92f, 1.96f, 2.01f, 1.99f, 1.97f, 1.96f, 1.94f, 1.92f },
-    { 2.51f, 2.55f, 2.59f, 2.63f, 2.68f, 2.73f, 2.71f, 2.68f, 2.66f, 2.64f, 2.62f },
-    { 3.25f, 3.29f, 3.33f, 3.38f, 3.42f, 3.47f, 3.45f, 3.43f, 3.40f, 3.38f, 3.37f },
-    { 3.75f, 3.80f, 3.84f, 3.89f, 3.94f, 4.00f, 3.97f, 3.95f, 3.92f, 3.90f, 3.89f },
-    { 4.26f, 4.31f, 4.36f, 4.41f, 4.47f, 4.52f, 4.50f, 4.47f, 4.45f, 4.43f, 4.43f },
-    { 4.78f, 4.83f, 4.88f, 4.94f, 4.99f, 5.05f, 5.02f, 5.00f, 4.98f, 4.97f, 4.97f },
+    {0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f, 0.00f},
+    {0.29f, 0.32f, 0.34f, 0.37f, 0.39f, 0.42f, 0.41f, 0.41f, 0.40f, 0.40f, 0.39f},
+    {0.40f, 0.43f, 0.47f, 0.51f, 0.56f, 0.61f, 0.60f, 0.59f, 0.58f, 0.57f, 0.56f},
+    {0.60f, 0.64f, 0.67f, 0.72f, 0.77f, 0.82f, 0.81f, 0.80f, 0.79f, 0.77f, 0.76f},
+    {1.16f, 1.19f, 1.23f, 1.27f, 1.31f, 1.37f, 1.35f, 1.33f, 1.32f, 1.30f, 1.29f},
+    {1.80f, 1.84f, 1.88f, 1.92f, 1.96f, 2.01f, 1.99f, 1.97f, 1.96f, 1.94f, 1.92f},
+    {2.51f, 2.55f, 2.59f, 2.63f, 2.68f, 2.73f, 2.71f, 2.68f, 2.66f, 2.64f, 2.62f},
+    {3.25f, 3.29f, 3.33f, 3.38f, 3.42f, 3.47f, 3.45f, 3.43f, 3.40f, 3.38f, 3.37f},
+    {3.75f, 3.80f, 3.84f, 3.89f, 3.94f, 4.00f, 3.97f, 3.95f, 3.92f, 3.90f, 3.89f},
+    {4.26f, 4.31f, 4.36f, 4.41f, 4.47f, 4.52f, 4.50f, 4.47f, 4.45f, 4.43f, 4.43f},
+    {4.78f, 4.83f, 4.88f, 4.94f, 4.99f, 5.05f, 5.02f, 5.00f, 4.98f, 4.97f, 4.97f},
 };
 
 namespace
 {
 using StageTable = std::array<float, 5>;
 
-constexpr StageTable tightenMaxDbTable { 0.0f, 1.5f, 2.5f, 3.0f, 4.0f };
-constexpr StageTable weightLevelTable { 0.0f, 0.0708f, 0.1259f, 0.1585f, 0.1995f };
-constexpr StageTable glueAmountTable { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f };
-constexpr StageTable saturationDriveTable { 0.0f, 0.0005f, 0.001f, 0.002f, 0.003f };
-constexpr StageTable deHarshMaxDbTable { 0.0f, 1.5f, 2.5f, 3.0f, 4.0f };
-constexpr StageTable shineMidDbTable { 0.0f, 1.25f, 2.5f, 3.25f, 4.0f };
-constexpr StageTable shineSideDbTable { 0.0f, 2.75f, 4.5f, 5.75f, 7.0f };
+constexpr StageTable tightenMaxDbTable{0.0f, 1.5f, 2.5f, 3.0f, 4.0f};
+constexpr StageTable weightLevelTable{0.0f, 0.0708f, 0.1259f, 0.1585f, 0.1995f};
+constexpr StageTable glueAmountTable{0.0f, 1.0f, 2.0f, 3.0f, 4.0f};
+constexpr StageTable saturationDriveTable{0.0f, 0.0005f, 0.001f, 0.002f, 0.003f};
+constexpr StageTable deHarshMaxDbTable{0.0f, 1.5f, 2.5f, 3.0f, 4.0f};
+constexpr StageTable shineMidDbTable{0.0f, 1.25f, 2.5f, 3.25f, 4.0f};
+constexpr StageTable shineSideDbTable{0.0f, 2.75f, 4.5f, 5.75f, 7.0f};
 
 // Written as "below the bound, else min" so that a NaN input lands on the upper bound
 // rather than slipping through as NaN.
-float clampFinish (float finish) noexcept { return finish < 0.0f ? 0.0f : std::min (10.0f, finish); }
-float clampBalance (float balance) noexcept { return balance < -5.0f ? -5.0f : std::min (5.0f, balance); }
+float clampFinish (float finish) noexcept
+{
+    return finish < 0.0f ? 0.0f : std::min (10.0f, finish);
+}
+float clampBalance (float balance) noexcept
+{
+    return balance < -5.0f ? -5.0f : std::min (5.0f, balance);
+}
 
 /** Piecewise-linear value of a stage table at f (0..10); exact at each breakpoint. */
 float interpolate (const StageTable& table, float f) noexcept
@@ -54,11 +60,11 @@ namespace
 using Field = float StageSettings::*;
 
 constexpr Field fieldsInOrder[StageSettings::numFields] = {
-    &StageSettings::tightenMaxDb,  &StageSettings::weightLevel,   &StageSettings::glueAmount,
-    &StageSettings::saturationDrive, &StageSettings::deHarshMaxDb, &StageSettings::shineMidDb,
-    &StageSettings::shineSideDb,   &StageSettings::sideLowCutMix, &StageSettings::subsonicMix,
-    &StageSettings::lowBellDb,     &StageSettings::saturateOn,    &StageSettings::densityAmount,
-    &StageSettings::mudCutDb,      &StageSettings::autoGainMaxDb,
+    &StageSettings::tightenMaxDb,    &StageSettings::weightLevel,   &StageSettings::glueAmount,
+    &StageSettings::saturationDrive, &StageSettings::deHarshMaxDb,  &StageSettings::shineMidDb,
+    &StageSettings::shineSideDb,     &StageSettings::sideLowCutMix, &StageSettings::subsonicMix,
+    &StageSettings::lowBellDb,       &StageSettings::saturateOn,    &StageSettings::densityAmount,
+    &StageSettings::mudCutDb,        &StageSettings::autoGainMaxDb,
 };
 } // namespace
 

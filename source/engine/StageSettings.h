@@ -32,10 +32,10 @@ struct StageSettings
 };
 
 /** "finish" values (0..10) at which the stage tables are given. */
-constexpr std::array<float, 5> finishBreakpoints { 0.0f, 3.0f, 5.0f, 7.0f, 10.0f };
+constexpr std::array<float, 5> finishBreakpoints{0.0f, 3.0f, 5.0f, 7.0f, 10.0f};
 
 /** Centres of the three DE-HARSH bands in Hz; also the frequencies the report names. */
-constexpr std::array<float, 3> deHarshFrequencies { 2500.0f, 3400.0f, 4600.0f };
+constexpr std::array<float, 3> deHarshFrequencies{2500.0f, 3400.0f, 4600.0f};
 
 /** Makeup in dB: row = "finish" 0..10, column = "balance" + 5. */
 extern const float makeupGainTable[11][11];

@@ -12,7 +12,7 @@
 namespace
 {
 thread_local bool countingAllocations = false;
-std::atomic<long> countedAllocations { 0 };
+std::atomic<long> countedAllocations{0};
 
 void* allocate (std::size_t size)
 {
@@ -87,7 +87,7 @@ TEST (AudioThread, processBlockAllocatesNothingWhileEveryParameterMoves)
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    const char* ids[] { "finish", "balance", "bounceFor", "bypass", "inTrim", "saturate" };
+    const char* ids[]{"finish", "balance", "bounceFor", "bypass", "inTrim", "saturate"};
 
     long allocations = 0;
     for (int block = 0; block < 400; ++block)
@@ -101,7 +101,9 @@ TEST (AudioThread, processBlockAllocatesNothingWhileEveryParameterMoves)
         }
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, 0.7f * std::sin (0.05f * static_cast<float> (block * 512 + i) * static_cast<float> (ch + 1)));
+                buffer.setSample (
+                    ch, i,
+                    0.7f * std::sin (0.05f * static_cast<float> (block * 512 + i) * static_cast<float> (ch + 1)));
 
         // Host block sizes vary from call to call.
         const int n = block % 3 == 0 ? 512 : (block % 3 == 1 ? 100 : 37);

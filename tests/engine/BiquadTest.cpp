@@ -18,7 +18,8 @@ double responseDb (const Biquad& s, double sampleRate, double frequency)
 {
     const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * frequency / sampleRate);
     const std::complex<double> z2 = z1 * z1;
-    const auto h = (double (s.b0) + double (s.b1) * z1 + double (s.b2) * z2) / (1.0 + double (s.a1) * z1 + double (s.a2) * z2);
+    const auto h =
+        (double (s.b0) + double (s.b1) * z1 + double (s.b2) * z2) / (1.0 + double (s.a1) * z1 + double (s.a2) * z2);
     return 20.0 * std::log10 (std::abs (h));
 }
 
@@ -52,8 +53,8 @@ struct ResponseCase
     const char* name;
     std::function<void (Biquad&, double)> design; // (section, sample rate)
     double sampleRate;
-    double frequency;   ///< where the response is checked, Hz
-    double expectedDb;  ///< from the analogue prototype (the bilinear designs match it at the corner)
+    double frequency;  ///< where the response is checked, Hz
+    double expectedDb; ///< from the analogue prototype (the bilinear designs match it at the corner)
 };
 
 // Expected values: a 2nd-order low- or high-pass has gain Q at its corner (Q 0.7071 = -3.0103 dB);
@@ -61,24 +62,41 @@ struct ResponseCase
 // half its dB gain at the corner and its full gain far into the shelf.
 const std::vector<ResponseCase>& responseCases()
 {
-    static const std::vector<ResponseCase> cases {
-        { "low-pass corner", [] (Biquad& s, double fs) { mz48::designLowPass (s, fs, 120.0, 0.70710678); }, 48000.0, 120.0, -3.0103 },
-        { "low-pass pass band", [] (Biquad& s, double fs) { mz48::designLowPass (s, fs, 120.0, 0.70710678); }, 48000.0, 5.0, 0.0 },
-        { "low-pass Q 1.3066", [] (Biquad& s, double fs) { mz48::designLowPass (s, fs, 190.0, 1.30656296); }, 44100.0, 190.0, 20.0 * std::log10 (1.30656296) },
-        { "low-pass stop band", [] (Biquad& s, double fs) { mz48::designLowPass (s, fs, 100.0, 0.70710678); }, 48000.0, 1000.0, -39.5 },
-        { "high-pass corner", [] (Biquad& s, double fs) { mz48::designHighPass (s, fs, 130.0, 0.70710678); }, 48000.0, 130.0, -3.0103 },
-        { "high-pass pass band", [] (Biquad& s, double fs) { mz48::designHighPass (s, fs, 25.0, 0.70710678); }, 48000.0, 2000.0, 0.0 },
-        { "high-pass Q 0.5", [] (Biquad& s, double fs) { mz48::designHighPass (s, fs, 38.0, 0.5); }, 48000.0, 38.0, -6.0206 },
-        { "band-pass peak", [] (Biquad& s, double fs) { mz48::designBandPass (s, fs, 3400.0, 2.0); }, 48000.0, 3400.0, 0.0 },
-        { "bell +6 dB centre", [] (Biquad& s, double fs) { mz48::designPeakingBell (s, fs, 100.0, 0.8, 6.0); }, 48000.0, 100.0, 6.0 },
-        { "bell -4 dB centre", [] (Biquad& s, double fs) { mz48::designPeakingBell (s, fs, 4600.0, 1.2, -4.0); }, 96000.0, 4600.0, -4.0 },
-        { "bell far away", [] (Biquad& s, double fs) { mz48::designPeakingBell (s, fs, 320.0, 0.7, -2.0); }, 48000.0, 10.0, 0.0 },
-        { "high shelf corner", [] (Biquad& s, double fs) { mz48::designHighShelf (s, fs, 7000.0, 6.0, 0.6); }, 48000.0, 7000.0, 3.0 },
-        { "high shelf top", [] (Biquad& s, double fs) { mz48::designHighShelf (s, fs, 1681.0, 4.0, 1.0); }, 96000.0, 30000.0, 4.0 },
-        { "high shelf bottom", [] (Biquad& s, double fs) { mz48::designHighShelf (s, fs, 7000.0, 9.0, 0.6); }, 48000.0, 20.0, 0.0 },
-        { "low shelf corner", [] (Biquad& s, double fs) { mz48::designLowShelf (s, fs, 140.0, -4.0, 1.0); }, 48000.0, 140.0, -2.0 },
-        { "low shelf bottom", [] (Biquad& s, double fs) { mz48::designLowShelf (s, fs, 80.0, -6.0, 1.0); }, 48000.0, 0.2, -6.0 },
-        { "low shelf top", [] (Biquad& s, double fs) { mz48::designLowShelf (s, fs, 80.0, -6.0, 1.0); }, 48000.0, 10000.0, 0.0 },
+    static const std::vector<ResponseCase> cases{
+        {"low-pass corner", [] (Biquad& s, double fs) { mz48::designLowPass (s, fs, 120.0, 0.70710678); }, 48000.0,
+         120.0, -3.0103},
+        {"low-pass pass band", [] (Biquad& s, double fs) { mz48::designLowPass (s, fs, 120.0, 0.70710678); }, 48000.0,
+         5.0, 0.0},
+        {"low-pass Q 1.3066", [] (Biquad& s, double fs) { mz48::designLowPass (s, fs, 190.0, 1.30656296); }, 44100.0,
+         190.0, 20.0 * std::log10 (1.30656296)},
+        {"low-pass stop band", [] (Biquad& s, double fs) { mz48::designLowPass (s, fs, 100.0, 0.70710678); }, 48000.0,
+         1000.0, -39.5},
+        {"high-pass corner", [] (Biquad& s, double fs) { mz48::designHighPass (s, fs, 130.0, 0.70710678); }, 48000.0,
+         130.0, -3.0103},
+        {"high-pass pass band", [] (Biquad& s, double fs) { mz48::designHighPass (s, fs, 25.0, 0.70710678); }, 48000.0,
+         2000.0, 0.0},
+        {"high-pass Q 0.5", [] (Biquad& s, double fs) { mz48::designHighPass (s, fs, 38.0, 0.5); }, 48000.0, 38.0,
+         -6.0206},
+        {"band-pass peak", [] (Biquad& s, double fs) { mz48::designBandPass (s, fs, 3400.0, 2.0); }, 48000.0, 3400.0,
+         0.0},
+        {"bell +6 dB centre", [] (Biquad& s, double fs) { mz48::designPeakingBell (s, fs, 100.0, 0.8, 6.0); }, 48000.0,
+         100.0, 6.0},
+        {"bell -4 dB centre", [] (Biquad& s, double fs) { mz48::designPeakingBell (s, fs, 4600.0, 1.2, -4.0); },
+         96000.0, 4600.0, -4.0},
+        {"bell far away", [] (Biquad& s, double fs) { mz48::designPeakingBell (s, fs, 320.0, 0.7, -2.0); }, 48000.0,
+         10.0, 0.0},
+        {"high shelf corner", [] (Biquad& s, double fs) { mz48::designHighShelf (s, fs, 7000.0, 6.0, 0.6); }, 48000.0,
+         7000.0, 3.0},
+        {"high shelf top", [] (Biquad& s, double fs) { mz48::designHighShelf (s, fs, 1681.0, 4.0, 1.0); }, 96000.0,
+         30000.0, 4.0},
+        {"high shelf bottom", [] (Biquad& s, double fs) { mz48::designHighShelf (s, fs, 7000.0, 9.0, 0.6); }, 48000.0,
+         20.0, 0.0},
+        {"low shelf corner", [] (Biquad& s, double fs) { mz48::designLowShelf (s, fs, 140.0, -4.0, 1.0); }, 48000.0,
+         140.0, -2.0},
+        {"low shelf bottom", [] (Biquad& s, double fs) { mz48::designLowShelf (s, fs, 80.0, -6.0, 1.0); }, 48000.0, 0.2,
+         -6.0},
+        {"low shelf top", [] (Biquad& s, double fs) { mz48::designLowShelf (s, fs, 80.0, -6.0, 1.0); }, 48000.0,
+         10000.0, 0.0},
     };
     return cases;
 }
@@ -144,7 +162,7 @@ TEST (Biquad, zeroDbShelvesAndBellsPassUnchanged)
 TEST (Biquad, defaultSectionIsTheIdentity)
 {
     Biquad s;
-    for (const float x : { 1.0f, -0.5f, 0.25f, 3.0f, 0.0f })
+    for (const float x : {1.0f, -0.5f, 0.25f, 3.0f, 0.0f})
         EXPECT_EQ (s.process (x), x);
     EXPECT_EQ (s.z1, 0.0f);
     EXPECT_EQ (s.z2, 0.0f);
@@ -166,9 +184,9 @@ TEST (Biquad, redesignKeepsTheStates)
 
 TEST (Biquad, frequenciesAtOrAboveNyquistAreCappedAndStable)
 {
-    for (const double fs : { 8000.0, 11025.0, 14000.0, 22050.0 })
+    for (const double fs : {8000.0, 11025.0, 14000.0, 22050.0})
     {
-        for (const double f : { 4600.0, 5000.0, 7000.0, 20000.0 })
+        for (const double f : {4600.0, 5000.0, 7000.0, 20000.0})
         {
             SCOPED_TRACE (testing::Message() << fs << " Hz rate, " << f << " Hz design");
             Biquad designs[6];
@@ -193,6 +211,6 @@ TEST (Biquad, frequenciesAtOrAboveNyquistAreCappedAndStable)
 TEST (Biquad, onePoleAndDbConventions)
 {
     EXPECT_FLOAT_EQ (mz48::onePoleCoefficient (0.02, 48000.0), static_cast<float> (std::exp (-1.0 / 960.0)));
-    for (const float db : { -24.0f, -6.0f, 0.0f, 3.0f, 12.0f })
+    for (const float db : {-24.0f, -6.0f, 0.0f, 3.0f, 12.0f})
         EXPECT_NEAR (mz48::dbToGain (db), std::pow (10.0f, db / 20.0f), 1e-5f * std::pow (10.0f, db / 20.0f));
 }

@@ -103,7 +103,7 @@ TEST_F (ChainTest, finishZeroIsTheInputDelayedByTheLookahead)
 
 TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
 {
-    for (const int bounceFor : { 0, 1 })
+    for (const int bounceFor : {0, 1})
     {
         SCOPED_TRACE (bounceFor);
         auto engine = makeEngine (0.0f);
@@ -147,9 +147,9 @@ TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
 
 TEST_F (ChainTest, aFullScaleSineNeverExceedsTheGuardCeiling)
 {
-    for (const int bounceFor : { 0, 1 })
+    for (const int bounceFor : {0, 1})
     {
-        for (const float finish : { 0.0f, 5.0f, 10.0f })
+        for (const float finish : {0.0f, 5.0f, 10.0f})
         {
             SCOPED_TRACE (testing::Message() << "bounceFor " << bounceFor << ", finish " << finish);
             auto engine = makeEngine (finish);
@@ -161,7 +161,7 @@ TEST_F (ChainTest, aFullScaleSineNeverExceedsTheGuardCeiling)
 
             float peak = 0.0f;
             for (size_t i = 0; i < left.size(); ++i)
-                peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+                peak = std::max ({peak, std::abs (left[i]), std::abs (right[i])});
             EXPECT_LE (peak, engine->guardCeiling * (1.0f + 1e-6f));
             EXPECT_GT (peak, 0.9f * engine->guardCeiling);
         }
@@ -178,10 +178,10 @@ TEST_F (ChainTest, glueReductionFollowsTheKnee)
         float expectedDb;
     };
     const auto powerDb = [] (float a) { return 10.0f * std::log10 (a * a / 2.0f); };
-    const Level levels[] {
-        { 0.03f, 0.0f },                                                          // over -9 dB
-        { 0.0842f, 0.5f * std::pow (powerDb (0.0842f) + 24.5f + 3.0f, 2.0f) / 12.0f }, // over 0 dB: 0.375
-        { 0.5f, 3.2f },                                                           // over 15.5 dB: limited
+    const Level levels[]{
+        {0.03f, 0.0f},                                                               // over -9 dB
+        {0.0842f, 0.5f * std::pow (powerDb (0.0842f) + 24.5f + 3.0f, 2.0f) / 12.0f}, // over 0 dB: 0.375
+        {0.5f, 3.2f},                                                                // over 15.5 dB: limited
     };
 
     for (const auto& level : levels)
@@ -201,8 +201,8 @@ TEST_F (ChainTest, saturateSwitchRaisesTheSecondHarmonic)
 {
     // Above the 150 Hz split the extra drive adds 14 times the plain second harmonic; the
     // split's phase at 1 kHz turns that 15 x (23.5 dB) into 14.9 x (23.47 dB).
-    double harmonic[2] {};
-    for (const bool on : { false, true })
+    double harmonic[2]{};
+    for (const bool on : {false, true})
     {
         auto engine = makeEngine (10.0f);
         engine->saturate = on;
@@ -218,7 +218,7 @@ TEST_F (ChainTest, saturateSwitchRaisesTheSecondHarmonic)
 TEST_F (ChainTest, saturateChangesNothingAtFinishZero)
 {
     std::vector<float> out[2][2];
-    for (const bool on : { false, true })
+    for (const bool on : {false, true})
     {
         auto engine = makeEngine (0.0f);
         engine->saturate = on;
@@ -234,7 +234,7 @@ TEST_F (ChainTest, saturateChangesNothingAtFinishZero)
 
 TEST_F (ChainTest, monoStaysMonoBitForBit)
 {
-    for (const float finish : { 3.0f, 10.0f })
+    for (const float finish : {3.0f, 10.0f})
     {
         auto engine = makeEngine (finish);
         engine->saturate = true;
@@ -255,7 +255,7 @@ TEST_F (ChainTest, sideLowCutRemovesTheLowSide)
     {
         double frequency;
         double minDb, maxDb;
-    } tones[] { { 50.0, -60.0, -15.0 }, { 1000.0, -6.0, 12.0 } };
+    } tones[]{{50.0, -60.0, -15.0}, {1000.0, -6.0, 12.0}};
 
     for (const auto& tone : tones)
     {

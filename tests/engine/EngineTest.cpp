@@ -45,7 +45,7 @@ TEST_F (EngineTest, lookaheadAndImpulseDelayFollowTheRate)
     {
         double rate;
         int k;
-    } rates[] { { 8000.0, 8 }, { 22050.0, 22 }, { 44100.0, 44 }, { 48000.0, 48 } };
+    } rates[]{{8000.0, 8}, {22050.0, 22}, {44100.0, 44}, {48000.0, 48}};
 
     for (const auto& r : rates)
     {
@@ -77,7 +77,7 @@ TEST_F (EngineTest, callLengthsDoNotChangeTheOutput)
 
     auto pieces = makeEngine (48000.0, 512);
     auto pieceLeft = inputLeft, pieceRight = inputRight;
-    const int lengths[] { 1, 7, 32, 33, 100, 511, 512, 31, 64, 3 };
+    const int lengths[]{1, 7, 32, 33, 100, 511, 512, 31, 64, 3};
     int offset = 0;
     for (int i = 0; offset < total; ++i)
     {
@@ -235,7 +235,7 @@ TEST_F (EngineTest, toneFiltersAreRedesignedOnlyPastTheStep)
     // Further on, the bell is redesigned once the accumulated move exceeds 0.005 dB.
     engine->finish = 5.05f;
     bool moved = false;
-    for (int i = 0; i < 200 && ! moved; ++i)
+    for (int i = 0; i < 200 && !moved; ++i)
     {
         engine->process (left.data(), right.data(), 32);
         moved = engine->lowBellAppliedDb != 2.0f;
@@ -258,10 +258,10 @@ TEST_F (EngineTest, silenceShowsNoWeightOrShine)
 
 TEST_F (EngineTest, everyRateGivesFiniteBoundedOutputAtFullFinish)
 {
-    for (const double rate : { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (const double rate : {8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
     {
         SCOPED_TRACE (rate);
-        for (const float balance : { -5.0f, 0.0f, 5.0f })
+        for (const float balance : {-5.0f, 0.0f, 5.0f})
         {
             auto engine = makeEngine (rate, 512, 10.0f);
             engine->balance = balance;
@@ -284,7 +284,7 @@ TEST_F (EngineTest, everyRateGivesFiniteBoundedOutputAtFullFinish)
             for (size_t i = 0; i < left.size(); ++i)
             {
                 ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "sample " << i;
-                peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+                peak = std::max ({peak, std::abs (left[i]), std::abs (right[i])});
             }
             EXPECT_LT (peak, 1.0f);
         }

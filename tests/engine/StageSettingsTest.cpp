@@ -19,26 +19,35 @@ struct SettingsCase
 
 // Columns: tighten, weight, glue, drive, deHarsh, shineMid, shineSide, sideLowCut, subsonic,
 // lowBell, saturateOn, density, mudCut, autoGain | makeup.
-const std::vector<SettingsCase> cases {
+const std::vector<SettingsCase> cases{
     // Everything at rest.
-    { 0.0f, 0.0f, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 0.0f },
-    { 0.0f, -5.0f, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 0.0f },
+    {0.0f, 0.0f, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.0f},
+    {0.0f, -5.0f, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.0f},
     // Two thirds of the first segment; shine factor 1.25.
-    { 2.0f, 0.0f, { 1.0f, 0.0472f, 0.666667f, 0.000333333f, 1.0f, 1.041667f, 2.291667f, 0.666667f, 1.0f, 0.8f, 0, 0.06f, -0.4f, 0.8f }, 0.61f },
+    {2.0f,
+     0.0f,
+     {1.0f, 0.0472f, 0.666667f, 0.000333333f, 1.0f, 1.041667f, 2.291667f, 0.666667f, 1.0f, 0.8f, 0, 0.06f, -0.4f, 0.8f},
+     0.61f},
     // A breakpoint: the table values themselves.
-    { 5.0f, 0.0f, { 2.5f, 0.1259f, 2.0f, 0.001f, 2.5f, 3.125f, 5.625f, 1, 1, 2.0f, 0, 0.15f, -1.0f, 2.0f }, 2.01f },
+    {5.0f, 0.0f, {2.5f, 0.1259f, 2.0f, 0.001f, 2.5f, 3.125f, 5.625f, 1, 1, 2.0f, 0, 0.15f, -1.0f, 2.0f}, 2.01f},
     // Half way to full weight: tighten x 1.15, weight x 1.5, bell (4 + 2.5) x 0.5.
-    { 5.0f, -2.5f, { 2.875f, 0.18885f, 2.0f, 0.001f, 2.5f, 3.125f, 5.625f, 1, 1, 3.25f, 0, 0.15f, -1.0f, 2.0f }, 1.90f },
+    {5.0f, -2.5f, {2.875f, 0.18885f, 2.0f, 0.001f, 2.5f, 3.125f, 5.625f, 1, 1, 3.25f, 0, 0.15f, -1.0f, 2.0f}, 1.90f},
     // One sixth into the last segment, half shine: deHarsh x 1.15, shine factor 1.75, side capped.
-    { 7.5f, 2.5f, { 3.166667f, 0.165333f, 3.166667f, 0.00216667f, 3.641667f, 5.90625f, 9.0f, 1, 1, 3.0f, 0, 0.225f, -1.5f, 3.0f }, 3.675f },
-    { 10.0f, -5.0f, { 5.2f, 0.399f, 4.0f, 0.003f, 4.0f, 5.0f, 8.75f, 1, 1, 9.0f, 0, 0.3f, -2.0f, 3.0f }, 4.78f },
-    { 10.0f, 0.0f, { 4.0f, 0.1995f, 4.0f, 0.003f, 4.0f, 5.0f, 8.75f, 1, 1, 4.0f, 0, 0.3f, -2.0f, 3.0f }, 5.05f },
-    { 10.0f, 5.0f, { 4.0f, 0.1995f, 4.0f, 0.003f, 5.2f, 6.0f, 9.0f, 1, 1, 4.0f, 0, 0.3f, -2.0f, 3.0f }, 4.97f },
+    {7.5f,
+     2.5f,
+     {3.166667f, 0.165333f, 3.166667f, 0.00216667f, 3.641667f, 5.90625f, 9.0f, 1, 1, 3.0f, 0, 0.225f, -1.5f, 3.0f},
+     3.675f},
+    {10.0f, -5.0f, {5.2f, 0.399f, 4.0f, 0.003f, 4.0f, 5.0f, 8.75f, 1, 1, 9.0f, 0, 0.3f, -2.0f, 3.0f}, 4.78f},
+    {10.0f, 0.0f, {4.0f, 0.1995f, 4.0f, 0.003f, 4.0f, 5.0f, 8.75f, 1, 1, 4.0f, 0, 0.3f, -2.0f, 3.0f}, 5.05f},
+    {10.0f, 5.0f, {4.0f, 0.1995f, 4.0f, 0.003f, 5.2f, 6.0f, 9.0f, 1, 1, 4.0f, 0, 0.3f, -2.0f, 3.0f}, 4.97f},
     // The last column with a fraction of one.
-    { 2.0f, 5.0f, { 1.0f, 0.0472f, 0.666667f, 0.000333333f, 1.3f, 1.875f, 4.125f, 0.666667f, 1.0f, 0.8f, 0, 0.06f, -0.4f, 0.8f }, 0.56f },
+    {2.0f,
+     5.0f,
+     {1.0f, 0.0472f, 0.666667f, 0.000333333f, 1.3f, 1.875f, 4.125f, 0.666667f, 1.0f, 0.8f, 0, 0.06f, -0.4f, 0.8f},
+     0.56f},
     // Out of range: clamped to finish 10, balance -5 and to finish 0, balance +5.
-    { 12.0f, -7.0f, { 5.2f, 0.399f, 4.0f, 0.003f, 4.0f, 5.0f, 8.75f, 1, 1, 9.0f, 0, 0.3f, -2.0f, 3.0f }, 4.78f },
-    { -1.0f, 8.0f, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 0.0f },
+    {12.0f, -7.0f, {5.2f, 0.399f, 4.0f, 0.003f, 4.0f, 5.0f, 8.75f, 1, 1, 9.0f, 0, 0.3f, -2.0f, 3.0f}, 4.78f},
+    {-1.0f, 8.0f, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.0f},
 };
 } // namespace
 
@@ -56,8 +65,8 @@ TEST (StageSettings, tableOfCornersAndInBetweenPoints)
 
 TEST (StageSettings, breakpointsGiveTheTableValuesExactly)
 {
-    const float tighten[] { 0.0f, 1.5f, 2.5f, 3.0f, 4.0f };
-    const float side[] { 0.0f, 2.75f * 1.25f, 4.5f * 1.25f, 5.75f * 1.25f, 7.0f * 1.25f };
+    const float tighten[]{0.0f, 1.5f, 2.5f, 3.0f, 4.0f};
+    const float side[]{0.0f, 2.75f * 1.25f, 4.5f * 1.25f, 5.75f * 1.25f, 7.0f * 1.25f};
     for (size_t i = 0; i < mz48::finishBreakpoints.size(); ++i)
     {
         const auto settings = mz48::stageSettingsFor (mz48::finishBreakpoints[i], 0.0f);
@@ -70,7 +79,8 @@ TEST (StageSettings, makeupTableCellsAreHitExactly)
 {
     for (int r = 0; r <= 10; ++r)
         for (int c = 0; c <= 10; ++c)
-            EXPECT_NEAR (mz48::makeupGainDbFor (static_cast<float> (r), static_cast<float> (c - 5)), mz48::makeupGainTable[r][c], 1e-6f);
+            EXPECT_NEAR (mz48::makeupGainDbFor (static_cast<float> (r), static_cast<float> (c - 5)),
+                         mz48::makeupGainTable[r][c], 1e-6f);
 }
 
 TEST (StageSettings, finishZeroGivesNegativeZeroMudCut)
