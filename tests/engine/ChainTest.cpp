@@ -1,0 +1,384 @@
+#include "core/CeilingPair.h"
+#include "engine/Engine.h"
+#include "engine/SoftKneeReduction.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+/** How close to 1 the guard's release gets in single precision: once a step of
+    (1 - gain) x (1 - c(15 ms)) falls below half an ulp the gain stops 2e-5 short (0.0002 dB). */
+constexpr float releaseResidue = 5e-5f;
+
+/** What WEIGHT leaves in digital silence: its harmonic source is -level with level scaled
+    by the 1e-6 rms floor; the clamp lets through only additions below 1e-9, which the
+    makeup and auto gain raise at most fivefold (below -160 dBFS). */
+constexpr float silenceResidue = 1e-8f;
+
+/** The whole chain under flush-to-zero with the learned level pinned, as the processor runs it. */
+class ChainTest : public testing::Test
+{
+protected:
+    std::unique_ptr<mz48::Engine> makeEngine (float finish, double rate = 48000.0)
+    {
+        auto engine = std::make_unique<mz48::Engine>();
+        engine->prepare (rate, 512);
+        engine->lockLearnedLevel (0.0f, -18.0f);
+        engine->finish = finish;
+        return engine;
+    }
+
+    static std::vector<float> sine (int n, double frequency, double rate, float amplitude)
+    {
+        std::vector<float> out (static_cast<size_t> (n));
+        for (int i = 0; i < n; ++i)
+            out[static_cast<size_t> (i)] = amplitude * static_cast<float> (std::sin (twoPi * frequency * i / rate));
+        return out;
+    }
+
+    static std::vector<float> noise (int n, float amplitude, unsigned seed)
+    {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+        std::vector<float> out (static_cast<size_t> (n));
+        for (auto& x : out)
+            x = distribution (generator);
+        return out;
+    }
+
+    /** Amplitude of one frequency over samples [from, to), by correlation in double. */
+    static double amplitudeAt (const std::vector<float>& x, double frequency, double rate, size_t from, size_t to)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t i = from; i < to; ++i)
+        {
+            const double phase = twoPi * frequency * static_cast<double> (i) / rate;
+            re += x[i] * std::cos (phase);
+            im += x[i] * std::sin (phase);
+        }
+        return 2.0 * std::sqrt (re * re + im * im) / static_cast<double> (to - from);
+    }
+
+    static double rms (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += double (x[i]) * x[i];
+        return std::sqrt (sum / static_cast<double> (to - from));
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+};
+} // namespace
+
+TEST_F (ChainTest, finishZeroIsTheInputDelayedByTheLookahead)
+{
+    auto engine = makeEngine (0.0f);
+    const int n = 24000;
+    const auto inLeft = noise (n, 0.5f, 11);
+    const auto inRight = noise (n, 0.5f, 12);
+    auto left = inLeft, right = inRight;
+    engine->process (left.data(), right.data(), n);
+
+    const auto k = static_cast<size_t> (engine->lookahead);
+    for (size_t i = 0; i < k; ++i)
+        ASSERT_EQ (left[i], 0.0f);
+    for (size_t i = k; i < static_cast<size_t> (n); ++i)
+    {
+        // Mid/side and back again may round by an ulp, nothing more.
+        ASSERT_NEAR (left[i], inLeft[i - k], 1e-6f) << "sample " << i;
+        ASSERT_NEAR (right[i], inRight[i - k], 1e-6f) << "sample " << i;
+    }
+    EXPECT_EQ (engine->guardMaxDb, 0.0f);
+}
+
+TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
+{
+    for (const int bounceFor : {0, 1})
+    {
+        SCOPED_TRACE (bounceFor);
+        auto engine = makeEngine (0.0f);
+        engine->bounceFor = bounceFor;
+        const int k = engine->lookahead;
+        const float ceiling = 0.9772f * nolq::ceilingPairFor (bounceFor != 0).ceiling;
+        const float required = ceiling / 2.0f;
+
+        // Settle the stage settings on silence, then one sample of 2.0.
+        std::vector<float> silence (256, 0.0f), silenceRight (256, 0.0f);
+        engine->process (silence.data(), silenceRight.data(), 256);
+
+        std::vector<float> gains, outputs;
+        for (int i = 0; i < 4 * k; ++i)
+        {
+            float l = i == 0 ? 2.0f : 0.0f, r = l;
+            engine->process (&l, &r, 1);
+            gains.push_back (engine->guardGain);
+            outputs.push_back (l);
+        }
+
+        EXPECT_FLOAT_EQ (engine->guardCeiling, ceiling);
+        for (int j = 0; j < k; ++j)
+        {
+            const float expected = 1.0f - static_cast<float> (j + 1) * (1.0f - required) / static_cast<float> (k);
+            EXPECT_NEAR (gains[static_cast<size_t> (j)], expected, 1e-5f) << "sample " << j;
+        }
+        EXPECT_NEAR (outputs[static_cast<size_t> (k)], ceiling, 1e-5f);
+        for (int j = 0; j < 4 * k; ++j)
+            if (j != k)
+                EXPECT_EQ (outputs[static_cast<size_t> (j)], 0.0f);
+        EXPECT_NEAR (engine->guardMaxDb, -20.0f * std::log10 (required), 1e-3f);
+
+        // The gain starts to recover once the sample has left the ring, and is back after release.
+        EXPECT_GT (gains.back(), gains[static_cast<size_t> (k)]);
+        std::vector<float> rest (24000, 0.0f), restRight (24000, 0.0f);
+        engine->process (rest.data(), restRight.data(), 24000);
+        EXPECT_NEAR (engine->guardGain, 1.0f, releaseResidue);
+    }
+}
+
+TEST_F (ChainTest, aFullScaleSineNeverExceedsTheGuardCeiling)
+{
+    for (const int bounceFor : {0, 1})
+    {
+        for (const float finish : {0.0f, 5.0f, 10.0f})
+        {
+            SCOPED_TRACE (testing::Message() << "bounceFor " << bounceFor << ", finish " << finish);
+            auto engine = makeEngine (finish);
+            engine->bounceFor = bounceFor;
+            const int n = 96000;
+            auto left = sine (n, 997.0, 48000.0, 1.0f);
+            auto right = sine (n, 1503.0, 48000.0, 1.0f);
+            engine->process (left.data(), right.data(), n);
+
+            float peak = 0.0f;
+            for (size_t i = 0; i < left.size(); ++i)
+                peak = std::max ({peak, std::abs (left[i]), std::abs (right[i])});
+            EXPECT_LE (peak, engine->guardCeiling * (1.0f + 1e-6f));
+            EXPECT_GT (peak, 0.9f * engine->guardCeiling);
+        }
+    }
+}
+
+TEST_F (ChainTest, glueReductionFollowsTheKnee)
+{
+    // "finish" 5: glueAmount 2, threshold -26 dB, so over = 10 log10(mid power) + 24.5 dB;
+    // the ratio 2 knee of 6 dB gives 0.5 (over + 3)^2 / 12 inside it; the limit is 3.2 dB.
+    struct Level
+    {
+        float amplitude;
+        float expectedDb;
+    };
+    const auto powerDb = [] (float a) { return 10.0f * std::log10 (a * a / 2.0f); };
+    const Level levels[]{
+        {0.03f, 0.0f},                                                               // over -9 dB
+        {0.0842f, 0.5f * std::pow (powerDb (0.0842f) + 24.5f + 3.0f, 2.0f) / 12.0f}, // over 0 dB: 0.375
+        {0.5f, 3.2f},                                                                // over 15.5 dB: limited
+    };
+
+    for (const auto& level : levels)
+    {
+        SCOPED_TRACE (level.amplitude);
+        auto engine = makeEngine (5.0f);
+        const int n = 96000;
+        auto left = sine (n, 1000.0, 48000.0, level.amplitude);
+        auto right = left;
+        engine->process (left.data(), right.data(), n);
+        EXPECT_NEAR (std::max (engine->glueFastDb, engine->glueSlowDb), level.expectedDb, 0.03f);
+    }
+    EXPECT_NEAR (mz48::softKneeReduction (1.0f, 3.0f, 6.0f), 0.8888889f, 1e-6f);
+}
+
+TEST_F (ChainTest, saturateSwitchRaisesTheSecondHarmonic)
+{
+    // Above the 150 Hz split the extra drive adds 14 times the plain second harmonic; the
+    // split's phase at 1 kHz turns that 15 x (23.5 dB) into 14.9 x (23.47 dB).
+    double harmonic[2]{};
+    for (const bool on : {false, true})
+    {
+        auto engine = makeEngine (10.0f);
+        engine->saturate = on;
+        const int n = 96000;
+        auto left = sine (n, 1000.0, 48000.0, 0.25f);
+        auto right = left;
+        engine->process (left.data(), right.data(), n);
+        harmonic[on ? 1 : 0] = amplitudeAt (left, 2000.0, 48000.0, 48000, 96000);
+    }
+    EXPECT_NEAR (20.0 * std::log10 (harmonic[1] / harmonic[0]), 23.47, 0.5);
+}
+
+TEST_F (ChainTest, saturateChangesNothingAtFinishZero)
+{
+    std::vector<float> out[2][2];
+    for (const bool on : {false, true})
+    {
+        auto engine = makeEngine (0.0f);
+        engine->saturate = on;
+        auto& left = out[on][0];
+        auto& right = out[on][1];
+        left = noise (48000, 0.8f, 21);
+        right = noise (48000, 0.8f, 22);
+        engine->process (left.data(), right.data(), 48000);
+    }
+    EXPECT_EQ (out[0][0], out[1][0]);
+    EXPECT_EQ (out[0][1], out[1][1]);
+}
+
+TEST_F (ChainTest, monoStaysMonoBitForBit)
+{
+    for (const float finish : {3.0f, 10.0f})
+    {
+        auto engine = makeEngine (finish);
+        engine->saturate = true;
+        engine->balance = finish > 5.0f ? -5.0f : 5.0f;
+        auto left = noise (48000, 0.7f, 31);
+        for (size_t i = 0; i < left.size(); i += 4000)
+            left[i] = 1.5f; // a few clicks for the detectors and the guard
+        auto right = left;
+        engine->process (left.data(), right.data(), 48000);
+        EXPECT_EQ (left, right);
+    }
+}
+
+TEST_F (ChainTest, sideLowCutRemovesTheLowSide)
+{
+    // Pure side at 50 Hz: two 130 Hz high-pass sections take about 33 dB away.
+    const struct
+    {
+        double frequency;
+        double minDb, maxDb;
+    } tones[]{{50.0, -60.0, -15.0}, {1000.0, -6.0, 12.0}};
+
+    for (const auto& tone : tones)
+    {
+        SCOPED_TRACE (tone.frequency);
+        auto engine = makeEngine (10.0f);
+        const int n = 96000;
+        auto left = sine (n, tone.frequency, 48000.0, 0.1f);
+        std::vector<float> right (left.size());
+        for (size_t i = 0; i < left.size(); ++i)
+            right[i] = -left[i];
+        engine->process (left.data(), right.data(), n);
+
+        std::vector<float> side (left.size());
+        for (size_t i = 0; i < left.size(); ++i)
+            side[i] = (left[i] - right[i]) * 0.5f;
+        const double gainDb = 20.0 * std::log10 (rms (side, 48000, 96000) / (0.1 / std::sqrt (2.0)));
+        EXPECT_GT (gainDb, tone.minDb);
+        EXPECT_LT (gainDb, tone.maxDb);
+    }
+}
+
+TEST_F (ChainTest, lowEndTapIsTheInputThroughFourLowPassesUndelayed)
+{
+    auto engine = makeEngine (5.0f);
+    engine->listenSelect = 2;
+    const int n = 4800;
+    const auto inLeft = noise (n, 0.5f, 41);
+    const auto inRight = noise (n, 0.5f, 42);
+    auto left = inLeft, right = inRight;
+    engine->process (left.data(), right.data(), n);
+
+    mz48::Biquad reference[2][4];
+    for (auto& channel : reference)
+        for (auto& section : channel)
+            mz48::designLowPass (section, 48000.0, 100.0, 0.70710678);
+    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+    {
+        float l = inLeft[i], r = inRight[i];
+        for (int s = 0; s < 4; ++s)
+        {
+            l = reference[0][s].process (l);
+            r = reference[1][s].process (r);
+        }
+        ASSERT_EQ (left[i], l) << "sample " << i;
+        ASSERT_EQ (right[i], r) << "sample " << i;
+    }
+}
+
+TEST_F (ChainTest, deHarshTapIsSilentUntilACutAndThenCarriesIt)
+{
+    auto engine = makeEngine (5.0f);
+    engine->listenSelect = 1;
+    const int n = 48000;
+    auto left = sine (n, 440.0, 48000.0, 0.3f);
+    auto right = left;
+    engine->process (left.data(), right.data(), n);
+    for (const float x : left)
+        ASSERT_EQ (x, 0.0f);
+    EXPECT_EQ (engine->deHarshAppliedDb[0] + engine->deHarshAppliedDb[1] + engine->deHarshAppliedDb[2], 0.0f);
+
+    // A loud resonance at 3400 Hz appears: the middle band cuts and the tap carries the cut.
+    auto burstLeft = sine (n, 440.0, 48000.0, 0.3f);
+    const auto resonance = sine (n, 3400.0, 48000.0, 0.3f);
+    for (size_t i = 0; i < burstLeft.size(); ++i)
+        burstLeft[i] += resonance[i];
+    auto burstRight = burstLeft;
+    engine->process (burstLeft.data(), burstRight.data(), 4800);
+    EXPECT_GT (engine->deHarshCutDb[1], 1.0f);
+    EXPECT_GT (rms (burstLeft, 2400, 4800), 1e-3);
+    EXPECT_EQ (burstLeft, burstRight);
+}
+
+TEST_F (ChainTest, steadyLowToneSettlesTheTightenAmount)
+{
+    // Once both low powers agree x = 1 dB, so the amount is 0.6667 x 16 / 12 = 0.889 dB and
+    // the shelf sits at 0.9 x average - amount = -0.089 dB.
+    const double rate = 22050.0;
+    auto engine = makeEngine (5.0f, rate);
+    const int n = static_cast<int> (20 * rate);
+    auto left = sine (n, 60.0, rate, 0.3f);
+    auto right = left;
+    engine->process (left.data(), right.data(), n);
+    EXPECT_NEAR (engine->tightenAmountDb, 0.889f, 0.1f);
+    EXPECT_NEAR (engine->tightenAppliedDb, -0.089f, 0.03f);
+}
+
+TEST_F (ChainTest, silenceFromTheStartLeavesTightenAtRest)
+{
+    auto engine = makeEngine (10.0f);
+    std::vector<float> left (48000, 0.0f), right (48000, 0.0f);
+    engine->process (left.data(), right.data(), 48000);
+    EXPECT_EQ (engine->tightenAmountDb, 0.0f);
+    for (const float x : left)
+        ASSERT_LT (std::abs (x), silenceResidue);
+}
+
+TEST_F (ChainTest, longSoakThenSilenceLeavesNoDrift)
+{
+    auto engine = makeEngine (10.0f);
+    engine->bounceFor = 1;
+    const int block = 48000;
+    for (int second = 0; second < 20; ++second)
+    {
+        auto left = noise (block, 1.0f, 100u + static_cast<unsigned> (second));
+        auto right = noise (block, 1.0f, 200u + static_cast<unsigned> (second));
+        engine->process (left.data(), right.data(), block);
+    }
+    EXPECT_GT (engine->guardMaxDb, 0.5f);
+
+    std::vector<float> left, right;
+    for (int second = 0; second < 2; ++second)
+    {
+        left.assign (block, 0.0f);
+        right.assign (block, 0.0f);
+        engine->process (left.data(), right.data(), block);
+    }
+
+    double exact = 0.0;
+    for (const float m : engine->guardBoxRing)
+        exact += m;
+    EXPECT_EQ (exact, static_cast<double> (engine->lookahead));
+    EXPECT_NEAR (engine->guardBoxSum, exact, 1e-9);
+    EXPECT_NEAR (engine->guardGain, 1.0f, releaseResidue);
+    for (const float x : left)
+        ASSERT_LT (std::abs (x), silenceResidue);
+}

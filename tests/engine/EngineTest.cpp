@@ -1,0 +1,292 @@
+#include "engine/Engine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+/** An engine prepared under flush-to-zero, as the processor runs it, with the learned level
+    pinned so that every run is deterministic. */
+class EngineTest : public testing::Test
+{
+protected:
+    std::unique_ptr<mz48::Engine> makeEngine (double rate, int blockSize = 512, float finish = 5.0f)
+    {
+        auto engine = std::make_unique<mz48::Engine>();
+        engine->prepare (rate, blockSize);
+        engine->lockLearnedLevel (0.0f, -18.0f);
+        engine->finish = finish;
+        return engine;
+    }
+
+    static std::vector<float> noise (int n, float amplitude, unsigned seed)
+    {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+        std::vector<float> out (static_cast<size_t> (n));
+        for (auto& x : out)
+            x = distribution (generator);
+        return out;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+};
+} // namespace
+
+TEST_F (EngineTest, lookaheadAndImpulseDelayFollowTheRate)
+{
+    const struct
+    {
+        double rate;
+        int k;
+    } rates[]{{8000.0, 8}, {22050.0, 22}, {44100.0, 44}, {48000.0, 48}};
+
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE (r.rate);
+        auto engine = makeEngine (r.rate, 512, 0.0f);
+        EXPECT_EQ (engine->lookahead, r.k);
+
+        std::vector<float> left (256, 0.0f), right (256, 0.0f);
+        left[0] = right[0] = 0.5f;
+        engine->process (left.data(), right.data(), 256);
+        for (int i = 0; i < 256; ++i)
+        {
+            const float expected = i == r.k ? 0.5f : 0.0f;
+            EXPECT_NEAR (left[static_cast<size_t> (i)], expected, 1e-6f) << "sample " << i;
+            EXPECT_NEAR (right[static_cast<size_t> (i)], expected, 1e-6f) << "sample " << i;
+        }
+    }
+}
+
+TEST_F (EngineTest, callLengthsDoNotChangeTheOutput)
+{
+    const int total = 48000;
+    const auto inputLeft = noise (total, 0.5f, 1);
+    const auto inputRight = noise (total, 0.5f, 2);
+
+    auto whole = makeEngine (48000.0, 512);
+    auto left = inputLeft, right = inputRight;
+    whole->process (left.data(), right.data(), total); // split into pieces of 512 inside
+
+    auto pieces = makeEngine (48000.0, 512);
+    auto pieceLeft = inputLeft, pieceRight = inputRight;
+    const int lengths[]{1, 7, 32, 33, 100, 511, 512, 31, 64, 3};
+    int offset = 0;
+    for (int i = 0; offset < total; ++i)
+    {
+        const int n = std::min (lengths[i % 10], total - offset);
+        pieces->process (pieceLeft.data() + offset, pieceRight.data() + offset, n);
+        offset += n;
+    }
+
+    for (size_t i = 0; i < static_cast<size_t> (total); ++i)
+    {
+        ASSERT_EQ (left[i], pieceLeft[i]) << "left sample " << i;
+        ASSERT_EQ (right[i], pieceRight[i]) << "right sample " << i;
+    }
+    EXPECT_NEAR (whole->seconds, pieces->seconds, 1e-9);
+    EXPECT_EQ (whole->sampleCounter, pieces->sampleCounter);
+}
+
+TEST_F (EngineTest, aLongCallIsSplitAtTheScratchSize)
+{
+    auto engine = makeEngine (48000.0, 512);
+    std::vector<float> left (1000, 0.1f), right (1000, 0.1f);
+    engine->process (left.data(), right.data(), 1000);
+    EXPECT_DOUBLE_EQ (engine->seconds, 1000.0 / 48000.0);
+    EXPECT_EQ (engine->sampleCounter, 1000);
+    EXPECT_EQ (engine->gainScratch.size(), 512u);
+}
+
+TEST_F (EngineTest, inputGainGlidesWithTwentyMilliseconds)
+{
+    auto engine = makeEngine (48000.0, 512, 0.0f);
+    engine->inGainTarget = 0.5f;
+    std::vector<float> left (512, 1.0f), right (512, 1.0f);
+    engine->process (left.data(), right.data(), 512);
+
+    const double c = std::exp (-1.0 / (0.02 * 48000.0));
+    for (size_t i = 0; i < 512; ++i)
+    {
+        const double expected = 0.5 + 0.5 * std::pow (c, static_cast<double> (i + 1));
+        ASSERT_NEAR (engine->gainScratch[i], expected, 1e-5) << "sample " << i;
+        ASSERT_EQ (left[i], right[i]);
+    }
+    // After five time constants the gain is within 1 % of the distance.
+    for (int block = 0; block < 9; ++block)
+        engine->process (left.data(), right.data(), 512);
+    EXPECT_NEAR (engine->inGain, 0.5f, 0.005f * 0.5f);
+}
+
+TEST_F (EngineTest, zeroOrNegativeCountsChangeNothing)
+{
+    auto engine = makeEngine (48000.0);
+    std::vector<float> left (64, 0.3f), right (64, -0.3f);
+    engine->process (left.data(), right.data(), 64);
+    engine->inGainTarget = 0.25f;
+
+    const auto before = *engine;
+    std::vector<float> probeLeft (8, 0.7f), probeRight (8, 0.7f);
+    engine->process (probeLeft.data(), probeRight.data(), 0);
+    engine->process (probeLeft.data(), probeRight.data(), -5);
+
+    EXPECT_EQ (engine->seconds, before.seconds);
+    EXPECT_EQ (engine->heardSeconds, before.heardSeconds);
+    EXPECT_EQ (engine->sampleCounter, before.sampleCounter);
+    EXPECT_EQ (engine->inGain, before.inGain);
+    EXPECT_EQ (engine->guardWrite, before.guardWrite);
+    EXPECT_EQ (engine->makeupGain, before.makeupGain);
+    EXPECT_EQ (engine->guardDelayLeft, before.guardDelayLeft);
+    for (int i = 0; i < mz48::StageSettings::numFields; ++i)
+        EXPECT_EQ (engine->stageCurrent.field (i), before.stageCurrent.field (i));
+    for (const float x : probeLeft)
+        EXPECT_EQ (x, 0.7f);
+}
+
+TEST_F (EngineTest, firstSubBlockJumpsThenSettingsGlide)
+{
+    auto engine = makeEngine (48000.0, 512, 0.0f);
+    std::vector<float> left (32, 0.0f), right (32, 0.0f);
+    engine->process (left.data(), right.data(), 32);
+    EXPECT_FALSE (engine->firstRun);
+    EXPECT_EQ (engine->stageCurrent.tightenMaxDb, 0.0f);
+    EXPECT_EQ (engine->makeupGain, 1.0f);
+
+    engine->finish = 10.0f;
+    engine->saturate = true;
+    const auto target = mz48::stageSettingsFor (10.0f, 0.0f);
+    const double k32 = 1.0 - std::exp (-32.0 / (0.02 * 48000.0)); // 0.0328
+    engine->process (left.data(), right.data(), 32);
+    EXPECT_NEAR (engine->stageCurrent.tightenMaxDb, target.tightenMaxDb * k32, 1e-6);
+    EXPECT_NEAR (engine->stageCurrent.shineSideDb, target.shineSideDb * k32, 1e-6);
+    EXPECT_NEAR (engine->stageCurrent.saturateOn, k32, 1e-6);
+    const double makeupTarget = std::pow (10.0, 5.05 * 0.05);
+    EXPECT_NEAR (engine->makeupGain, 1.0 + (makeupTarget - 1.0) * k32, 1e-5);
+
+    // A one-sample sub-block covers the distance of one sample's time constant.
+    const float before = engine->stageCurrent.glueAmount;
+    const double k1 = 1.0 - std::exp (-1.0 / (0.02 * 48000.0));
+    engine->process (left.data(), right.data(), 1);
+    EXPECT_NEAR (engine->stageCurrent.glueAmount, before + (4.0 - before) * k1, 1e-6);
+
+    // 200 ms later (ten time constants) the settings have arrived.
+    for (int i = 0; i < 300; ++i)
+        engine->process (left.data(), right.data(), 32);
+    EXPECT_NEAR (engine->stageCurrent.tightenMaxDb, target.tightenMaxDb, 1e-3);
+    EXPECT_NEAR (engine->stageCurrent.saturateOn, 1.0f, 1e-3);
+}
+
+TEST_F (EngineTest, thirtyThreeSamplesRunTwoSubBlocks)
+{
+    auto engine = makeEngine (48000.0, 512, 0.0f);
+    std::vector<float> left (33, 0.0f), right (33, 0.0f);
+    engine->process (left.data(), right.data(), 32);
+
+    engine->finish = 10.0f;
+    engine->process (left.data(), right.data(), 33);
+    const double k32 = 1.0 - std::exp (-32.0 / 960.0);
+    const double k1 = 1.0 - std::exp (-1.0 / 960.0);
+    const double afterFirst = 4.0 * k32;
+    EXPECT_NEAR (engine->stageCurrent.glueAmount, afterFirst + (4.0 - afterFirst) * k1, 1e-6);
+}
+
+TEST_F (EngineTest, toneBandsAboveTheCapAreDisabled)
+{
+    auto engine = makeEngine (22050.0);
+    for (const auto& band : engine->toneBands)
+        EXPECT_EQ (band.enabled, band.centreHz < 9922.5f) << band.centreHz;
+    EXPECT_FLOAT_EQ (engine->toneBands[0].centreHz, 31.25f);
+    EXPECT_FLOAT_EQ (engine->toneBands[27].centreHz, 16000.0f);
+    EXPECT_EQ (engine->toneBlockLength, 8820);
+}
+
+TEST_F (EngineTest, finishZeroBypassesEveryToneFilter)
+{
+    auto engine = makeEngine (48000.0, 512, 0.0f);
+    std::vector<float> left (32, 0.1f), right (32, 0.1f);
+    engine->process (left.data(), right.data(), 32);
+    EXPECT_EQ (engine->lowBellAppliedDb, 0.0f);
+    EXPECT_EQ (engine->mudAppliedDb, 0.0f);
+    EXPECT_EQ (engine->shineMidAppliedDb, 0.0f);
+    EXPECT_EQ (engine->shineSideAppliedDb, 0.0f);
+}
+
+TEST_F (EngineTest, toneFiltersAreRedesignedOnlyPastTheStep)
+{
+    auto engine = makeEngine (48000.0, 512, 5.0f);
+    std::vector<float> left (32, 0.0f), right (32, 0.0f);
+    engine->process (left.data(), right.data(), 32);
+    EXPECT_FLOAT_EQ (engine->lowBellAppliedDb, 2.0f);
+    EXPECT_FLOAT_EQ (engine->shineSideAppliedDb, 5.625f);
+
+    // A bell target 0.004 dB away is never reached by a redesign.
+    engine->finish = 5.01f;
+    for (int i = 0; i < 200; ++i)
+        engine->process (left.data(), right.data(), 32);
+    EXPECT_FLOAT_EQ (engine->lowBellAppliedDb, 2.0f);
+
+    // Further on, the bell is redesigned once the accumulated move exceeds 0.005 dB.
+    engine->finish = 5.05f;
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; ++i)
+    {
+        engine->process (left.data(), right.data(), 32);
+        moved = engine->lowBellAppliedDb != 2.0f;
+    }
+    ASSERT_TRUE (moved);
+    EXPECT_GT (engine->lowBellAppliedDb - 2.0f, 0.005f);
+    EXPECT_LT (engine->lowBellAppliedDb - 2.0f, 0.0055f);
+}
+
+TEST_F (EngineTest, silenceShowsNoWeightOrShine)
+{
+    auto engine = makeEngine (48000.0, 512, 10.0f);
+    std::vector<float> left (512, 0.0f), right (512, 0.0f);
+    engine->process (left.data(), right.data(), 512);
+    EXPECT_EQ (engine->stageActivity[1], 0.0f);
+    EXPECT_EQ (engine->stageActivity[4], 0.0f);
+    EXPECT_EQ (engine->heardSeconds, 0.0);
+    EXPECT_DOUBLE_EQ (engine->seconds, 512.0 / 48000.0);
+}
+
+TEST_F (EngineTest, everyRateGivesFiniteBoundedOutputAtFullFinish)
+{
+    for (const double rate : {8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        SCOPED_TRACE (rate);
+        for (const float balance : {-5.0f, 0.0f, 5.0f})
+        {
+            auto engine = makeEngine (rate, 512, 10.0f);
+            engine->balance = balance;
+            engine->saturate = true;
+            engine->bounceFor = balance > 0.0f ? 1 : 0;
+
+            const int n = static_cast<int> (rate); // one second
+            auto left = noise (n, 0.9f, 3);
+            auto right = noise (n, 0.9f, 4);
+            for (int i = 0; i < n; ++i)
+            {
+                // A full-scale tone near the top of the band on top of the noise.
+                const auto tone = static_cast<float> (std::sin (6.283185307179586 * 0.43 * i));
+                left[static_cast<size_t> (i)] = 0.5f * left[static_cast<size_t> (i)] + 0.5f * tone;
+                right[static_cast<size_t> (i)] = 0.5f * right[static_cast<size_t> (i)] - 0.5f * tone;
+            }
+            engine->process (left.data(), right.data(), n);
+
+            float peak = 0.0f;
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "sample " << i;
+                peak = std::max ({peak, std::abs (left[i]), std::abs (right[i])});
+            }
+            EXPECT_LT (peak, 1.0f);
+        }
+    }
+}
