@@ -1,8 +1,9 @@
-#include "core/MZ48AudioProcessor.h"
+// The engine alone: the whole chain through Engine::process, as a real-time factor.
+
 #include "engine/Engine.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 #include <random>
@@ -54,34 +55,6 @@ void engineProcess (benchmark::State& state)
     reportRealTimeFactor (state, blockSize);
 }
 
-void processorProcessBlock (benchmark::State& state)
-{
-    MZ48AudioProcessor processor;
-    processor.prepareToPlay (rate, blockSize);
-    processor.parameters.getParameter ("finish")->setValueNotifyingHost (0.75f);
-    processor.parameters.getParameter ("saturate")->setValueNotifyingHost (1.0f);
-
-    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
-    fillProgramme (input.getWritePointer (0), input.getWritePointer (1), blockSize, 0);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (input, true);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportRealTimeFactor (state, blockSize);
-}
 } // namespace
 
 BENCHMARK (engineProcess);
-BENCHMARK (processorProcessBlock);
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

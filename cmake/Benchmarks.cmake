@@ -1,6 +1,6 @@
 find_package(benchmark REQUIRED)
 
-add_executable(NOLQBenchmarks benchmarks/ProcessorBenchmark.cpp)
+add_executable(NOLQBenchmarks benchmarks/ProcessorBenchmark.cpp benchmarks/EngineBenchmark.cpp)
 nolq_use_shared_code(NOLQBenchmarks)
 target_link_libraries(NOLQBenchmarks PRIVATE benchmark::benchmark)
 

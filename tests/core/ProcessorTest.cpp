@@ -246,8 +246,10 @@ TEST_F (ProcessorTest, samplesUnderTheBaseRateKneePassTheLastClip)
     EXPECT_NEAR (mastering.ceiling, 0.944061f, 1.0e-6f);
     EXPECT_NEAR (mastering.knee, 0.922571f, 1.0e-6f);
 
-    // A quiet sine goes through both clips unchanged but for the oversampler's filtering.
+    // With "finish" at 0 the chain is transparent: a quiet sine goes through both clips
+    // unchanged but for the oversampler's filtering.
     prepare (48000.0, 512);
+    setParameter ("finish", 0.0f);
     const auto in = sine (24000, 1000.0, 48000.0, 0.25f);
     const auto [out, unused] = run (in, in, 512);
     float peak = 0.0f;
@@ -321,13 +323,17 @@ INSTANTIATE_TEST_SUITE_P (Processor, BypassTest, ::testing::Values (false, true)
 
 TEST_F (ProcessorTest, recoversFromNonFiniteInput)
 {
+    const auto clean = sine (512 * 40, 440.0, 48000.0, 0.3f);
     prepare (48000.0, 512);
-    auto left = sine (512 * 40, 440.0, 48000.0, 0.3f);
-    auto right = left;
+    const auto reference = run (clean, clean, 512);
+
+    auto left = clean, right = clean;
     left[5000] = std::numeric_limits<float>::quiet_NaN();
     right[5001] = std::numeric_limits<float>::infinity();
     left[5002] = -std::numeric_limits<float>::infinity();
 
+    processor = std::make_unique<MZ48AudioProcessor>();
+    prepare (48000.0, 512);
     const auto [outLeft, outRight] = run (left, right, 512);
 
     for (size_t i = 0; i < outLeft.size(); ++i)
@@ -336,15 +342,16 @@ TEST_F (ProcessorTest, recoversFromNonFiniteInput)
         ASSERT_TRUE (std::isfinite (outRight[i])) << i;
     }
 
-    // The last 100 ms carry the sine again on both channels.
-    float peakLeft = 0.0f, peakRight = 0.0f;
-    for (size_t i = outLeft.size() - 4800; i < outLeft.size(); ++i)
-    {
-        peakLeft = std::max (peakLeft, std::abs (outLeft[i]));
-        peakRight = std::max (peakRight, std::abs (outRight[i]));
-    }
-    EXPECT_NEAR (peakLeft, 0.3f, 0.02f);
-    EXPECT_NEAR (peakRight, 0.3f, 0.02f);
+    // The last 100 ms carry the sine again on both channels, as without the bad samples.
+    const auto peakOfLast = [] (const Signal& s) {
+        float peak = 0.0f;
+        for (size_t i = s.size() - 4800; i < s.size(); ++i)
+            peak = std::max (peak, std::abs (s[i]));
+        return peak;
+    };
+    EXPECT_GT (peakOfLast (reference.first), 0.1f);
+    EXPECT_NEAR (peakOfLast (outLeft), peakOfLast (reference.first), 0.01f);
+    EXPECT_NEAR (peakOfLast (outRight), peakOfLast (reference.second), 0.01f);
 }
 
 TEST_F (ProcessorTest, scrubsNonFiniteSamples)

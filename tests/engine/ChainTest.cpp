@@ -133,8 +133,12 @@ TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
         }
         EXPECT_NEAR (outputs[static_cast<size_t> (k)], ceiling, 1e-5f);
         for (int j = 0; j < 4 * k; ++j)
+        {
             if (j != k)
+            {
                 EXPECT_EQ (outputs[static_cast<size_t> (j)], 0.0f);
+            }
+        }
         EXPECT_NEAR (engine->guardMaxDb, -20.0f * std::log10 (required), 1e-3f);
 
         // The gain starts to recover once the sample has left the ring, and is back after release.
