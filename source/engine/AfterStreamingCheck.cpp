@@ -54,7 +54,7 @@ void AfterStreamingCheck::prepare (double fs)
 
 void AfterStreamingCheck::pushSamples (const float* left, const float* right, int n)
 {
-    if (! ready || fifo == nullptr || n <= 0)
+    if (!ready || fifo == nullptr || n <= 0)
         return;
 
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
@@ -74,7 +74,7 @@ void AfterStreamingCheck::pushSamples (const float* left, const float* right, in
 
 void AfterStreamingCheck::processNow (const float* left, const float* right, int n)
 {
-    if (! ready)
+    if (!ready)
         return;
 
     const juce::ScopedLock scope (lock);
@@ -91,7 +91,7 @@ void AfterStreamingCheck::wake()
 
 void AfterStreamingCheck::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         wait (tickMs);
 
@@ -103,7 +103,7 @@ void AfterStreamingCheck::run()
 
 void AfterStreamingCheck::honourResetRequest()
 {
-    if (! resetRequest.exchange (false))
+    if (!resetRequest.exchange (false))
         return;
 
     resetMeasurement();
@@ -119,7 +119,7 @@ void AfterStreamingCheck::drainQueue()
         return;
 
     // A partial chunk waits for the next turn, so every measured chunk is a whole one.
-    while (fifo->getNumReady() >= chunkSize && ! threadShouldExit())
+    while (fifo->getNumReady() >= chunkSize && !threadShouldExit())
     {
         readQueue (chunkSize);
         measureChunk (workBuffer.getReadPointer (0), workBuffer.getReadPointer (1), chunkSize);
@@ -194,7 +194,7 @@ float AfterStreamingCheck::interpolatedPeak (const float* history, float newest)
     const float e = 2.0f * c - 5.0f * a + 4.0f * b - x;
 
     float result = std::abs (b);
-    for (const float t : { 0.25f, 0.5f, 0.75f })
+    for (const float t : {0.25f, 0.5f, 0.75f})
         result = std::max (result, std::abs (((d * t + e) * t + (b - c)) * (t / 2.0f) + a));
 
     return result;

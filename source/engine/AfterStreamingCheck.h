@@ -37,10 +37,10 @@ public:
 
     /** True peak after the round trip in dBTP, -120 until a peak has counted; written by
         whoever holds the lock, read by the processor without it. */
-    std::atomic<float> streamedPeakDb { -120.0f };
+    std::atomic<float> streamedPeakDb{-120.0f};
 
     /** Seconds measured since the last reset, written with streamedPeakDb. */
-    std::atomic<float> streamedSeconds { 0.0f };
+    std::atomic<float> streamedSeconds{0.0f};
 
     /** Frames per measured chunk and the round trip's block size. */
     static constexpr int chunkSize = 1024;
@@ -78,7 +78,7 @@ private:
 public:
     /** Set by the processor to restart the measurement; honoured by whoever next holds the
         lock (the thread, or the audio thread during a bounce), which also empties the queue. */
-    std::atomic<bool> resetRequest { false };
+    std::atomic<bool> resetRequest{false};
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AfterStreamingCheck)

@@ -43,7 +43,7 @@ bool OpusRoundTrip::prepare (double rate, int block)
     decoder.reset();
 
     // A rate of 0 would make every size below meaningless; such a trip stays unprepared.
-    if (! (rate > 0.0))
+    if (!(rate > 0.0))
         return false;
 
     hostRate = rate;
@@ -52,17 +52,16 @@ bool OpusRoundTrip::prepare (double rate, int block)
     blockSize = std::max (64, block);
 
     encoder.reset (static_cast<OpusEncoder*> (std::malloc (toSize (opus_encoder_get_size (channels)))));
-    if (encoder == nullptr
-        || opus_encoder_init (encoder.get(), static_cast<opus_int32> (codecRate), channels, OPUS_APPLICATION_AUDIO)
-               != OPUS_OK)
+    if (encoder == nullptr || opus_encoder_init (encoder.get(), static_cast<opus_int32> (codecRate), channels,
+                                                 OPUS_APPLICATION_AUDIO) != OPUS_OK)
     {
         encoder.reset();
         return false;
     }
 
     decoder.reset (static_cast<OpusDecoder*> (std::malloc (toSize (opus_decoder_get_size (channels)))));
-    if (decoder == nullptr
-        || opus_decoder_init (decoder.get(), static_cast<opus_int32> (codecRate), channels) != OPUS_OK)
+    if (decoder == nullptr ||
+        opus_decoder_init (decoder.get(), static_cast<opus_int32> (codecRate), channels) != OPUS_OK)
     {
         decoder.reset();
         encoder.reset();
@@ -92,7 +91,8 @@ void OpusRoundTrip::sizeBuffers()
     const int codecPerBlock = ceilToInt (B / std::min (ratio, 1.0)) + 64;
     ringSize = ceilToInt (976.0 * ratio) + ceilToInt (3840.0 * ratio) + 2 * blockSize + 288;
 
-    const auto size = [] (Channels& buffers, int count) {
+    const auto size = [] (Channels& buffers, int count)
+    {
         for (auto& buffer : buffers)
             buffer.assign (toSize (count), 0.0f);
     };
@@ -124,9 +124,9 @@ void OpusRoundTrip::process (float* left, float* right, int n)
 
 void OpusRoundTrip::stageInput (const float* left, const float* right, int count)
 {
-    const float* const input[] = { left, right };
+    const float* const input[] = {left, right};
 
-    if (! resample)
+    if (!resample)
     {
         for (size_t c = 0; c < channels; ++c)
             std::copy (input[c], input[c] + count, codecInput[c].begin() + codecInputCount);
@@ -157,7 +157,7 @@ void OpusRoundTrip::codeFrames()
         const int decoded = codeOneFrame();
         removeFront (codecInput, codecInputCount, frameSize);
 
-        if (! resample)
+        if (!resample)
         {
             for (int i = 0; i < decoded; ++i)
             {
@@ -196,7 +196,8 @@ int OpusRoundTrip::codeOneFrame()
         encodeBuffer[toSize (2 * i + 1)] = codecInput[1][toSize (i)];
     }
 
-    const opus_int32 bytes = opus_encode_float (encoder.get(), encodeBuffer.data(), frameSize, packet.data(), maxPacketBytes);
+    const opus_int32 bytes =
+        opus_encode_float (encoder.get(), encodeBuffer.data(), frameSize, packet.data(), maxPacketBytes);
     if (bytes >= 1)
     {
         const int decoded = opus_decode_float (decoder.get(), packet.data(), bytes, decodeBuffer.data(), frameSize, 0);
@@ -265,7 +266,7 @@ void OpusRoundTrip::release()
     encoder.reset();
     decoder.reset();
 
-    for (auto* buffers : { &hostInput, &codecInput, &codecOutput, &hostOutput, &ring })
+    for (auto* buffers : {&hostInput, &codecInput, &codecOutput, &hostOutput, &ring})
         for (auto& buffer : *buffers)
             std::vector<float>().swap (buffer);
 

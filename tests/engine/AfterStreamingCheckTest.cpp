@@ -15,7 +15,7 @@ constexpr int chunk = mz48::AfterStreamingCheck::chunkSize;
 bool eventually (const std::function<bool()>& condition)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + 2000.0;
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return false;
@@ -131,7 +131,7 @@ TEST_F (AfterStreamingCheckTest, AResetRequestRestartsTheValues)
 
     check.resetRequest = true;
     check.wake();
-    EXPECT_TRUE (eventually ([&] { return ! check.resetRequest.load(); }));
+    EXPECT_TRUE (eventually ([&] { return !check.resetRequest.load(); }));
     EXPECT_EQ (check.streamedSeconds.load(), 0.0f);
     EXPECT_EQ (check.streamedPeakDb.load(), -120.0f);
 }
@@ -153,7 +153,7 @@ TEST_F (AfterStreamingCheckTest, RenderAndRealTimeAgreeExactly)
 
     check.resetRequest = true;
     check.wake();
-    ASSERT_TRUE (eventually ([&] { return ! check.resetRequest.load(); }));
+    ASSERT_TRUE (eventually ([&] { return !check.resetRequest.load(); }));
     push (audio, 512);
     check.wake();
     ASSERT_TRUE (eventually ([&] { return check.streamedSeconds.load() >= secondsOf (audio.size()); }));
@@ -173,7 +173,8 @@ TEST_F (AfterStreamingCheckTest, ARenderHonoursTheResetRequest)
 TEST_F (AfterStreamingCheckTest, TheStartUpNeverCounts)
 {
     // At 48 kHz the first 1320 + 2400 round-tripped samples after a reset are skipped.
-    const auto burstAt = [] (size_t start) {
+    const auto burstAt = [] (size_t start)
+    {
         Stereo audio (static_cast<size_t> (rate));
         const Stereo burst = noise (400, 8, 0.9f);
         std::copy (burst.left.begin(), burst.left.end(), audio.left.begin() + static_cast<long> (start));

@@ -43,8 +43,8 @@ Stereo sine (size_t length, double rate, double hz, float amplitude)
     Stereo audio (length);
     for (size_t i = 0; i < length; ++i)
     {
-        const auto value = static_cast<float> (amplitude * std::sin (juce::MathConstants<double>::twoPi * hz
-                                                                    * static_cast<double> (i) / rate));
+        const auto value = static_cast<float> (
+            amplitude * std::sin (juce::MathConstants<double>::twoPi * hz * static_cast<double> (i) / rate));
         audio.left[i] = value;
         audio.right[i] = value;
     }
@@ -87,11 +87,9 @@ protected:
 
 // 44.1 kHz: round (312 x 0.91875 + 100 x 0.91875 + 100) + 929; 96 kHz: round (624 + 300) + 1984.
 INSTANTIATE_TEST_SUITE_P (Rates, OpusRoundTripAtRate,
-                          ::testing::Values (RateCase { 44100.0, 1408 }, RateCase { 48000.0, 1320 },
-                                             RateCase { 96000.0, 2908 }),
-                          [] (const ::testing::TestParamInfo<RateCase>& rateCase) {
-                              return std::to_string (static_cast<int> (rateCase.param.rate));
-                          });
+                          ::testing::Values (RateCase{44100.0, 1408}, RateCase{48000.0, 1320}, RateCase{96000.0, 2908}),
+                          [] (const ::testing::TestParamInfo<RateCase>& rateCase)
+                          { return std::to_string (static_cast<int> (rateCase.param.rate)); });
 
 TEST_P (OpusRoundTripAtRate, LatencyFollowsTheLookaheadTheResamplersAndTheRing)
 {
@@ -125,7 +123,7 @@ TEST_P (OpusRoundTripAtRate, AToneKeepsItsLevel)
 
     // JUCE's windowed-sinc table passes 0.087 dB less than unity, once each way when resampling.
     const size_t settled = static_cast<size_t> (trip.getLatency()) + static_cast<size_t> (0.05 * rate);
-    for (const auto* channel : { &audio.left, &audio.right })
+    for (const auto* channel : {&audio.left, &audio.right})
     {
         const double changeDb = 20.0 * std::log10 (rms (*channel, settled, length) / before);
         EXPECT_NEAR (changeDb, 0.0, 0.25);
@@ -185,7 +183,7 @@ TEST_P (OpusRoundTripAtRate, SilenceStaysSilent)
     Stereo audio (static_cast<size_t> (0.5 * GetParam().rate));
     runInBlocks (trip, audio, 512);
 
-    for (const auto* channel : { &audio.left, &audio.right })
+    for (const auto* channel : {&audio.left, &audio.right})
         EXPECT_LT (std::abs ((*channel)[loudestIndex (*channel)]), 1.0e-6f);
 }
 
