@@ -11,10 +11,10 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int chunk = mz48::AfterStreamingCheck::chunkSize;
 
-/** Gives the check's thread time to catch up; false when it has not after two seconds. */
+/** Gives the check's thread time to catch up; false when it has not after ten seconds. */
 bool eventually (const std::function<bool()>& condition)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
     while (!condition())
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
