@@ -60,12 +60,14 @@ void AfterStreamingCheck::pushSamples (const float* left, const float* right, in
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     fifo->prepareToWrite (n, start1, size1, start2, size2);
 
-    fifoBuffer.copyFrom (0, start1, left, size1);
-    fifoBuffer.copyFrom (1, start1, right, size1);
-    if (size2 > 0)
+    // Raw pointers only: the buffer's own copy helpers read and write its "clear" flag,
+    // which the reading side would then share with this thread.
+    const float* const input[] = {left, right};
+    for (int c = 0; c < 2; ++c)
     {
-        fifoBuffer.copyFrom (0, start2, left + size1, size2);
-        fifoBuffer.copyFrom (1, start2, right + size1, size2);
+        juce::FloatVectorOperations::copy (fifoBuffer.getWritePointer (c, start1), input[c], size1);
+        if (size2 > 0)
+            juce::FloatVectorOperations::copy (fifoBuffer.getWritePointer (c, start2), input[c] + size1, size2);
     }
 
     // What did not fit is dropped: the audio thread never waits for the check.
@@ -133,9 +135,9 @@ void AfterStreamingCheck::readQueue (int count)
 
     for (int c = 0; c < 2; ++c)
     {
-        workBuffer.copyFrom (c, 0, fifoBuffer, c, start1, size1);
+        workBuffer.copyFrom (c, 0, fifoBuffer.getReadPointer (c, start1), size1);
         if (size2 > 0)
-            workBuffer.copyFrom (c, size1, fifoBuffer, c, start2, size2);
+            workBuffer.copyFrom (c, size1, fifoBuffer.getReadPointer (c, start2), size2);
     }
 
     fifo->finishedRead (size1 + size2);

@@ -129,11 +129,17 @@ TEST_F (AfterStreamingCheckTest, AResetRequestRestartsTheValues)
     check.wake();
     ASSERT_TRUE (eventually ([&] { return check.streamedPeakDb.load() > -120.0f; }));
 
+    // Whatever the queue still holds is discarded with the values, so they stay reset.
     check.resetRequest = true;
     check.wake();
-    EXPECT_TRUE (eventually ([&] { return !check.resetRequest.load(); }));
+    EXPECT_TRUE (eventually (
+        [&]
+        {
+            return !check.resetRequest.load() && check.streamedSeconds.load() == 0.0f &&
+                   check.streamedPeakDb.load() == -120.0f;
+        }));
+    juce::Thread::sleep (3 * mz48::AfterStreamingCheck::tickMs);
     EXPECT_EQ (check.streamedSeconds.load(), 0.0f);
-    EXPECT_EQ (check.streamedPeakDb.load(), -120.0f);
 }
 
 TEST_F (AfterStreamingCheckTest, ARenderIsMeasuredSampleBySample)
