@@ -16,9 +16,10 @@ void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
             buffer.setSample (c, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
 }
 
-/** Runs the given number of blocks of noise through the processor. */
-void play (MZ48AudioProcessor& processor, int blocks)
+/** Runs the given number of blocks of noise through the processor; returns the output. */
+juce::AudioBuffer<float> play (MZ48AudioProcessor& processor, int blocks)
 {
+    juce::AudioBuffer<float> output (2, blocks * block);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     juce::Random random (42);
@@ -26,7 +27,19 @@ void play (MZ48AudioProcessor& processor, int blocks)
     {
         fillWithNoise (buffer, random);
         processor.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, i * block, buffer, c, 0, block);
     }
+    return output;
+}
+
+/** Samples before the first one that is not exactly 0 on either channel. */
+int leadingZeros (const juce::AudioBuffer<float>& audio)
+{
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        if (audio.getSample (0, i) != 0.0f || audio.getSample (1, i) != 0.0f)
+            return i;
+    return audio.getNumSamples();
 }
 
 TEST (AfterStreamingCheckInProcessor, PrepareToPlayStartsTheThreadAndASecondOneRestartsIt)
@@ -64,5 +77,32 @@ TEST (AfterStreamingCheckInProcessor, DestroyingTheProcessorWithQueuedAudioStops
     play (*processor, 3 * static_cast<int> (rate) / block);
     processor.reset(); // must not hang or crash while the thread has work queued
     SUCCEED();
+}
+TEST (ListenRoundTripInProcessor, EachEntryToListenModeThreeStartsTheTripClean)
+{
+    MZ48AudioProcessor processor;
+    processor.prepareToPlay (rate, block);
+    const int ringOffset = 976 + 32;
+
+    play (processor, 40);
+    processor.listenMode = 3;
+    EXPECT_EQ (leadingZeros (play (processor, 8)), ringOffset);
+
+    // Leaving mode 3 keeps the trip as it is; coming back restarts it.
+    processor.listenMode = 0;
+    EXPECT_EQ (leadingZeros (play (processor, 8)), 0);
+    processor.listenMode = 3;
+    EXPECT_EQ (leadingZeros (play (processor, 8)), ringOffset);
+}
+
+TEST (ListenRoundTripInProcessor, ABounceIsNeverHeardThroughTheTrip)
+{
+    MZ48AudioProcessor processor;
+    processor.prepareToPlay (rate, block);
+    play (processor, 40);
+
+    processor.listenMode = 3;
+    processor.setNonRealtime (true);
+    EXPECT_EQ (leadingZeros (play (processor, 8)), 0);
 }
 } // namespace
