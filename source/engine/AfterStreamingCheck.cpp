@@ -1,20 +1,90 @@
 #include "engine/AfterStreamingCheck.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace mz48
 {
+
+namespace
+{
+/** The round trip's start-up never counts, nor these seconds after it. */
+constexpr double settleSeconds = 0.05;
+
+/** Peak readings never go below this, in dB. */
+constexpr float floorDb = -120.0f;
+} // namespace
 
 AfterStreamingCheck::AfterStreamingCheck() : juce::Thread ("MZ-48 After streaming") {}
 
 AfterStreamingCheck::~AfterStreamingCheck()
 {
-    stopThread (3000);
+    signalThreadShouldExit();
+    notify();
+    stopThread (stopTimeoutMs);
+
+    fifoBuffer.setSize (0, 0);
+    workBuffer.setSize (0, 0);
+    fifo.reset();
+    roundTrip.release();
 }
 
-void AfterStreamingCheck::prepare (double) {}
+void AfterStreamingCheck::prepare (double fs)
+{
+    stopThread (stopTimeoutMs);
 
-void AfterStreamingCheck::pushSamples (const float*, const float*, int) {}
+    const juce::ScopedLock scope (lock);
 
-void AfterStreamingCheck::processNow (const float*, const float*, int) {}
+    sampleRate = fs;
+    ready = roundTrip.prepare (fs, chunkSize);
+
+    // AbstractFifo needs a capacity of at least one even for a rate it cannot use.
+    const int capacity = std::max (1, static_cast<int> (fs * queueSeconds));
+    fifo = std::make_unique<juce::AbstractFifo> (capacity);
+    fifoBuffer.setSize (2, capacity);
+    fifoBuffer.clear();
+    workBuffer.setSize (2, chunkSize);
+    workBuffer.clear();
+
+    resetMeasurement();
+
+    if (ready)
+        startThread (juce::Thread::Priority::low);
+}
+
+void AfterStreamingCheck::pushSamples (const float* left, const float* right, int n)
+{
+    if (!ready || fifo == nullptr || n <= 0)
+        return;
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo->prepareToWrite (n, start1, size1, start2, size2);
+
+    // Raw pointers only: the buffer's own copy helpers read and write its "clear" flag,
+    // which the reading side would then share with this thread.
+    const float* const input[] = {left, right};
+    for (int c = 0; c < 2; ++c)
+    {
+        juce::FloatVectorOperations::copy (fifoBuffer.getWritePointer (c, start1), input[c], size1);
+        if (size2 > 0)
+            juce::FloatVectorOperations::copy (fifoBuffer.getWritePointer (c, start2), input[c] + size1, size2);
+    }
+
+    // What did not fit is dropped: the audio thread never waits for the check.
+    fifo->finishedWrite (size1 + size2);
+}
+
+void AfterStreamingCheck::processNow (const float* left, const float* right, int n)
+{
+    if (!ready)
+        return;
+
+    const juce::ScopedLock scope (lock);
+    honourResetRequest();
+
+    for (int offset = 0; offset < n; offset += chunkSize)
+        measureChunk (left + offset, right + offset, std::min (chunkSize, n - offset));
+}
 
 void AfterStreamingCheck::wake()
 {
@@ -23,8 +93,128 @@ void AfterStreamingCheck::wake()
 
 void AfterStreamingCheck::run()
 {
-    while (! threadShouldExit())
-        wait (40);
+    while (!threadShouldExit())
+    {
+        wait (tickMs);
+
+        const juce::ScopedLock scope (lock);
+        honourResetRequest();
+        drainQueue();
+    }
+}
+
+void AfterStreamingCheck::honourResetRequest()
+{
+    if (!resetRequest.exchange (false))
+        return;
+
+    resetMeasurement();
+
+    // Only the reading side moves, so the audio thread may go on writing meanwhile.
+    if (fifo != nullptr)
+        fifo->finishedRead (fifo->getNumReady());
+}
+
+void AfterStreamingCheck::drainQueue()
+{
+    if (fifo == nullptr)
+        return;
+
+    // A partial chunk waits for the next turn, so every measured chunk is a whole one.
+    while (fifo->getNumReady() >= chunkSize && !threadShouldExit())
+    {
+        readQueue (chunkSize);
+        measureChunk (workBuffer.getReadPointer (0), workBuffer.getReadPointer (1), chunkSize);
+    }
+}
+
+void AfterStreamingCheck::readQueue (int count)
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo->prepareToRead (count, start1, size1, start2, size2);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        workBuffer.copyFrom (c, 0, fifoBuffer.getReadPointer (c, start1), size1);
+        if (size2 > 0)
+            workBuffer.copyFrom (c, size1, fifoBuffer.getReadPointer (c, start2), size2);
+    }
+
+    fifo->finishedRead (size1 + size2);
+}
+
+void AfterStreamingCheck::measureChunk (const float* left, const float* right, int n)
+{
+    n = std::min (n, chunkSize);
+    if (n <= 0)
+        return;
+
+    // The caller's audio is never changed: the round trip works on a copy.
+    float local[2][chunkSize];
+    std::copy (left, left + n, local[0]);
+    std::copy (right, right + n, local[1]);
+    roundTrip.process (local[0], local[1], n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool counts = skip <= 0;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float* const history = peakHistory[c];
+            const float x = local[c][i];
+
+            if (counts)
+                peak = std::max (peak, interpolatedPeak (history, x));
+
+            history[0] = history[1];
+            history[1] = history[2];
+            history[2] = x;
+        }
+
+        if (skip > 0)
+            --skip;
+    }
+
+    seconds += static_cast<double> (n) / sampleRate;
+    streamedSeconds = static_cast<float> (seconds);
+
+    // Silence keeps the reset value: a peak of 0 is never converted.
+    if (peak > 0.0f)
+        streamedPeakDb = std::max (20.0f * std::log10 (peak), floorDb);
+}
+
+float AfterStreamingCheck::interpolatedPeak (const float* history, float newest) noexcept
+{
+    // Catmull-Rom between the two older history samples at 4x, as the output true-peak meter does.
+    const float c = history[0];
+    const float a = history[1];
+    const float b = history[2];
+    const float x = newest;
+
+    const float d = 3.0f * (a - b) + x - c;
+    const float e = 2.0f * c - 5.0f * a + 4.0f * b - x;
+
+    float result = std::abs (b);
+    for (const float t : {0.25f, 0.5f, 0.75f})
+        result = std::max (result, std::abs (((d * t + e) * t + (b - c)) * (t / 2.0f) + a));
+
+    return result;
+}
+
+void AfterStreamingCheck::resetMeasurement()
+{
+    seconds = 0.0;
+    peak = 0.0f;
+    for (auto& history : peakHistory)
+        std::fill (std::begin (history), std::end (history), 0.0f);
+
+    roundTrip.reset();
+
+    skip = roundTrip.getLatency() + static_cast<int> (settleSeconds * sampleRate);
+
+    streamedPeakDb = floorDb;
+    streamedSeconds = 0.0f;
 }
 
 } // namespace mz48

@@ -2,45 +2,85 @@
 
 #include "engine/OpusRoundTrip.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 
 namespace mz48
 {
 
 /** Measures the true peak the output would reach after a streaming service's Opus
-    encoding, on a thread of its own fed through a lock-free queue. */
-class AfterStreamingCheck : private juce::Thread
+    encoding. In real time the audio thread only queues samples and the thread
+    "MZ-48 After streaming" codes and measures them; during an offline render the
+    audio thread measures inline under the check's lock so that every sample counts. */
+class AfterStreamingCheck : public juce::Thread
 {
 public:
     AfterStreamingCheck();
     ~AfterStreamingCheck() override;
 
-    /** Stops the thread, rebuilds everything and starts the thread again. */
-    void prepare (double sampleRate);
+    /** Message thread: stops the thread, rebuilds everything for the rate in Hz and
+        starts the thread again when the round trip could be prepared. */
+    void prepare (double fs);
 
-    /** Real time: queues what fits, drops the rest; takes no lock. */
+    /** Audio thread, real time: queues what fits, drops the rest; takes no lock. */
     void pushSamples (const float* left, const float* right, int n);
 
-    /** Offline: measures the samples at once under the check's lock. */
+    /** Audio thread, offline: measures the samples at once under the check's lock,
+        in chunks of 1024; may wait for the thread to finish its current piece. */
     void processNow (const float* left, const float* right, int n);
 
-    /** Asks the thread to wake now rather than at its next tick. */
+    /** Wakes the thread now rather than at its next 40 ms tick. */
     void wake();
 
-    /** Set to restart the measurement at the thread's next turn. */
-    std::atomic<bool> resetRequest { false };
+    /** True peak after the round trip in dBTP, -120 until a peak has counted; written by
+        whoever holds the lock, read by the processor without it. */
+    std::atomic<float> streamedPeakDb{-120.0f};
 
-    /** dBTP after the round trip, and the seconds it covers. */
-    std::atomic<float> streamedPeakDb { -120.0f };
-    std::atomic<float> streamedSeconds { 0.0f };
+    /** Seconds measured since the last reset, written with streamedPeakDb. */
+    std::atomic<float> streamedSeconds{0.0f};
+
+    /** Frames per measured chunk and the round trip's block size. */
+    static constexpr int chunkSize = 1024;
+
+    /** Seconds of audio the queue holds. */
+    static constexpr double queueSeconds = 4.0;
+
+    /** Longest wait between two turns of the thread, in ms. */
+    static constexpr int tickMs = 40;
+
+    /** Longest wait for the thread to stop, in ms. */
+    static constexpr int stopTimeoutMs = 3000;
 
 private:
     void run() override;
+    void measureChunk (const float* left, const float* right, int n);
+    void resetMeasurement();
+    void honourResetRequest();
+    void drainQueue();
+    void readQueue (int count);
+    static float interpolatedPeak (const float* history, float newest) noexcept;
 
+    juce::CriticalSection lock;
+    double sampleRate = 48000.0;
+    bool ready = false;
     OpusRoundTrip roundTrip;
+    std::unique_ptr<juce::AbstractFifo> fifo;
+    juce::AudioBuffer<float> fifoBuffer;
+    juce::AudioBuffer<float> workBuffer;
+    float peakHistory[2][3] = {};
+    double seconds = 0.0;
+    float peak = 0.0f;
+    int skip = 0;
 
+public:
+    /** Set by the processor to restart the measurement; honoured by whoever next holds the
+        lock (the thread, or the audio thread during a bounce), which also empties the queue. */
+    std::atomic<bool> resetRequest{false};
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AfterStreamingCheck)
 };
 

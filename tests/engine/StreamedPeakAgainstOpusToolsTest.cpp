@@ -1,0 +1,190 @@
+#include "engine/AfterStreamingCheck.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+
+/** A dense, clipped stereo mix: chords, a bass line and noise, squared off at -1 dBFS so
+    that a lossy codec rebuilds peaks above the clip level. */
+juce::AudioBuffer<float> clippedMix (double rate, int lengthSamples)
+{
+    juce::AudioBuffer<float> mix (2, lengthSamples);
+    juce::Random random (2024);
+    const double twoPi = juce::MathConstants<double>::twoPi;
+
+    for (int i = 0; i < lengthSamples; ++i)
+    {
+        const double t = i / rate;
+        const double beat = 0.6 + 0.4 * std::abs (std::sin (juce::MathConstants<double>::pi * 2.0 * t));
+        const double bass = 0.45 * std::sin (twoPi * (55.0 + 27.5 * std::floor (std::fmod (t, 4.0))) * t);
+        const double chord =
+            0.2 * (std::sin (twoPi * 220.0 * t) + std::sin (twoPi * 277.18 * t) + std::sin (twoPi * 329.63 * t));
+        const double bright = 0.08 * std::sin (twoPi * 3150.0 * t);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const double spread = c == 0 ? 1.0 : -1.0;
+            const double sample = beat * (bass + chord + spread * bright) + 0.25 * (2.0 * random.nextDouble() - 1.0);
+            mix.setSample (c, i, static_cast<float> (juce::jlimit (-0.891, 0.891, sample)));
+        }
+    }
+    return mix;
+}
+
+void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+
+    juce::WavAudioFormat wav;
+    // The writer takes the stream over.
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+/** Runs an outside tool to its end; true when it succeeded. */
+bool run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return false;
+
+    const juce::String output = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish (60000) || process.getExitCode() != 0)
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << ": " << output;
+        return false;
+    }
+    return true;
+}
+
+/** 4x Catmull-Rom true peak of samples [from, to), with the history running from the start. */
+float truePeak (const juce::AudioBuffer<float>& audio, int from, int to)
+{
+    float result = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* const x = audio.getReadPointer (c);
+        for (int i = std::max (3, from); i < to; ++i)
+        {
+            const float pc = x[i - 3], a = x[i - 2], b = x[i - 1], n = x[i];
+            const float d = 3.0f * (a - b) + n - pc;
+            const float e = 2.0f * pc - 5.0f * a + 4.0f * b - n;
+            result = std::max (result, std::abs (b));
+            for (const float t : {0.25f, 0.5f, 0.75f})
+                result = std::max (result, std::abs (((d * t + e) * t + (b - pc)) * (t / 2.0f) + a));
+        }
+    }
+    return result;
+}
+
+/** A fresh temporary folder, removed with everything in it. */
+struct ScopedFolder
+{
+    ScopedFolder() { folder.createDirectory(); }
+    ~ScopedFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mz48-streamed-peak", "");
+};
+
+float toDb (float linear)
+{
+    return 20.0f * std::log10 (linear);
+}
+
+struct OutsideCase
+{
+    double rate;
+    int lengthSeconds;
+    int latency;
+    float toleranceDb;
+};
+
+class StreamedPeakAgainstOpusTools : public ::testing::TestWithParam<OutsideCase>
+{
+};
+
+// At 48 kHz both sides run the same libopus on the same samples; at 44.1 kHz opusenc and
+// opusdec resample with their own filters, and JUCE's sinc passes 0.087 dB less each way.
+INSTANTIATE_TEST_SUITE_P (Rates, StreamedPeakAgainstOpusTools,
+                          ::testing::Values (OutsideCase{48000.0, 20, 1320, 0.01f},
+                                             OutsideCase{44100.0, 6, 1408, 0.5f}),
+                          [] (const ::testing::TestParamInfo<OutsideCase>& outsideCase)
+                          { return std::to_string (static_cast<int> (outsideCase.param.rate)); });
+
+TEST_P (StreamedPeakAgainstOpusTools, AgreesWithOpusencAndOpusdec)
+{
+    const double rate = GetParam().rate;
+    const int lengthSeconds = GetParam().lengthSeconds;
+    const int lengthSamples = lengthSeconds * static_cast<int> (rate);
+    const int settle = static_cast<int> (0.05 * rate);
+
+    if (!juce::File ("/usr/bin/opusenc").existsAsFile() || !juce::File ("/usr/bin/opusdec").existsAsFile())
+        GTEST_SKIP() << "opus-tools is not installed";
+
+    const ScopedFolder scratch;
+    const juce::File& folder = scratch.folder;
+    ASSERT_TRUE (folder.isDirectory());
+    const juce::File source = folder.getChildFile ("mix.wav");
+    const juce::File coded = folder.getChildFile ("mix.opus");
+    const juce::File decoded = folder.getChildFile ("decoded.wav");
+
+    const juce::AudioBuffer<float> mix = clippedMix (rate, lengthSamples);
+    writeFloatWav (source, mix, rate);
+
+    // The round trip's settings: 96 kbit/s VBR, complexity 5, tuned for music.
+    ASSERT_TRUE (run ({"/usr/bin/opusenc", "--quiet", "--bitrate", "96", "--cvbr", "--comp", "5", "--music",
+                       source.getFullPathName(), coded.getFullPathName()}));
+    ASSERT_TRUE (run ({"/usr/bin/opusdec", "--quiet", "--float", "--rate", juce::String (static_cast<int> (rate)),
+                       coded.getFullPathName(), decoded.getFullPathName()}));
+
+    const juce::AudioBuffer<float> reference = readWav (decoded);
+    ASSERT_EQ (reference.getNumChannels(), 2);
+    ASSERT_GE (reference.getNumSamples(), lengthSamples);
+
+    mz48::AfterStreamingCheck check;
+    check.prepare (rate);
+    for (int offset = 0; offset < lengthSamples; offset += 512)
+        check.processNow (mix.getReadPointer (0, offset), mix.getReadPointer (1, offset),
+                          std::min (512, lengthSamples - offset));
+
+    // opusdec removes the codec's delay, so its samples line up with the input; the check
+    // sees the input up to its own latency before the end, and skips the first 50 ms.
+    const int seen = lengthSamples - GetParam().latency;
+    const float outsideDb = toDb (truePeak (reference, settle, seen));
+    const float checkDb = check.streamedPeakDb.load();
+
+    RecordProperty ("outsideDb", juce::String (outsideDb, 3).toStdString());
+    RecordProperty ("checkDb", juce::String (checkDb, 3).toStdString());
+    std::cout << std::setprecision (6) << "streamed true peak at " << rate << " Hz: check " << checkDb
+              << " dBTP, opusenc/opusdec " << outsideDb << " dBTP, difference " << checkDb - outsideDb << " dB\n";
+
+    EXPECT_NEAR (check.streamedSeconds.load(), static_cast<float> (lengthSeconds), 1.0e-4f);
+    EXPECT_GT (checkDb, toDb (0.891f)); // the codec rebuilds peaks above the clip
+    EXPECT_NEAR (checkDb, outsideDb, GetParam().toleranceDb);
+}
+} // namespace
