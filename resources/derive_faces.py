@@ -57,11 +57,11 @@ def add_right_arrow(font):
 
     thickness = minus.yMax - minus.yMin
     centre = (minus.yMax + minus.yMin) / 2
-    new_advance = round(advance * 1.3)
+    new_advance = round(advance * 1.55)
     left = lsb
     right = new_advance - lsb
-    head_length = round((right - left) * 0.42)
-    head_half = round(max(thickness * 2.2, (right - left) * 0.26))
+    head_length = round((right - left) * 0.36)
+    head_half = round(max(thickness * 2.4, (right - left) * 0.24))
     half = thickness / 2
 
     pen = TTGlyphPen(None)

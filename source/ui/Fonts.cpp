@@ -11,6 +11,19 @@ namespace mz48ui
 
 std::atomic<int> fontWarmUpState { 0 };
 
+bool panelFacesCover (juce::juce_wchar c)
+{
+    // The character set resources/derive_faces.py keeps in both faces.
+    switch (c)
+    {
+        case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201c: case 0x201d:
+        case 0x2022: case 0x2026: case 0x2192: case 0x2212:
+            return true;
+        default:
+            return (c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff);
+    }
+}
+
 namespace
 {
 juce::String preloadStatus;
@@ -24,7 +37,7 @@ std::atomic<int> warmUpsStarted { 0 };
 juce::Typeface::Ptr loadFace (const char* data, int size)
 {
     auto face = juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
-    return new SerialisedTypeface (std::move (face));
+    return new SerialisedTypeface (std::move (face), panelFacesCover);
 }
 
 /** JUCE's software renderer makes its glyph cache on first use without a lock; drawing one glyph

@@ -11,6 +11,9 @@ namespace mz48ui
     processor (which waits while it is 1) and the editor (which shows its content at 2). */
 extern std::atomic<int> fontWarmUpState;
 
+/** Whether the embedded faces map character c; the platform's fonts draw the others. */
+bool panelFacesCover (juce::juce_wchar c);
+
 /** The process-wide font set: the two embedded faces of "NOLQ Panel Cn" in five slots.
     Shared through juce::SharedResourcePointer; the first holder makes it, the last one frees it. */
 class Fonts

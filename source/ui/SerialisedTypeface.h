@@ -2,21 +2,26 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 namespace mz48ui
 {
 
-/** A typeface that passes every call to another one under a lock of its own.
+/** A typeface that passes every call to an embedded face under a lock of its own, and sends the
+    characters the face does not map to the platform's fallback typeface.
 
-    JUCE's FreeType typefaces load glyph outlines lazily on first use and grow their glyph table
+    JUCE 7's FreeType typefaces load glyph outlines lazily on first use and grow their glyph table
     without a lock, so the font warm-up thread and the message thread's first paint could both
-    write it at once. Every slot of the font set wraps its embedded face in one of these, so that
-    warm-up drawing and painting take turns on the face; what is drawn is unchanged.
+    write it at once; here they take turns on the face, and what is drawn is unchanged. The same
+    typefaces also answer a character they lack with their empty "not defined" glyph instead of
+    falling back, so the wrapper routes those characters itself.
 */
 class SerialisedTypeface : public juce::Typeface
 {
 public:
-    /** Wraps face, which must not be null; the wrapper takes its name and style. */
-    explicit SerialisedTypeface (juce::Typeface::Ptr face);
+    /** Wraps face, which must not be null; covers says which characters face maps. The wrapper
+        takes the face's name and style. */
+    SerialisedTypeface (juce::Typeface::Ptr face, std::function<bool (juce::juce_wchar)> covers);
     ~SerialisedTypeface() override;
 
     float getAscent() const override;
@@ -28,12 +33,17 @@ public:
     juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight) override;
     bool isHinted() const override;
 
-    /** The face this wrapper serialises. */
-    juce::Typeface& getWrappedFace() const noexcept { return *face; }
-
 private:
     const juce::Typeface::Ptr face;
+    const std::function<bool (juce::juce_wchar)> covers;
     juce::CriticalSection lock;
+
+    /** The typeface that draws glyph (a character code, as in JUCE's FreeType faces). */
+    juce::Typeface::Ptr faceFor (juce::juce_wchar character);
+
+    /** Calls use (typeface, run) for each run of text that one typeface draws, in order. */
+    template <typename Use>
+    void forEachRun (const juce::String& text, Use&& use);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SerialisedTypeface)
 };

@@ -100,6 +100,35 @@ TEST_F (FontFactories, EveryUiCharacterHasAGlyphWithAnAdvance)
     }
 }
 
+TEST_F (FontFactories, CharactersOutsideTheFacesComeFromThePlatform)
+{
+    EXPECT_TRUE (mz48ui::panelFacesCover (0x2212));
+    EXPECT_TRUE (mz48ui::panelFacesCover (0xe9));
+    EXPECT_FALSE (mz48ui::panelFacesCover (0x2713));
+    EXPECT_FALSE (mz48ui::panelFacesCover (0x25be));
+    EXPECT_FALSE (mz48ui::panelFacesCover (0x7f));
+
+    // A check mark is drawn (by a platform face), not left as the faces' empty placeholder.
+    auto& set = mz48ui::fonts();
+    const auto check = juce::String::charToString (static_cast<juce::juce_wchar> (0x2713));
+    juce::Path outline;
+    const auto fallback = juce::Font (juce::Font::getFallbackFontName(), juce::Font::getFallbackFontStyle(), 10.0f).getTypefacePtr();
+    if (fallback == nullptr || fallback->getStringWidth (check) <= 0.0f)
+        GTEST_SKIP() << "no platform face with a check mark";
+    EXPECT_TRUE (set.regular->getOutlineForGlyph (0x2713, outline));
+    EXPECT_FALSE (outline.isEmpty());
+    EXPECT_NEAR (set.regular->getStringWidth ("A" + check), set.regular->getStringWidth ("A") + fallback->getStringWidth (check), 1.0e-4f);
+
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    set.bold->getGlyphPositions ("A" + check + "B", glyphs, offsets);
+    ASSERT_EQ (glyphs.size(), 3);
+    ASSERT_EQ (offsets.size(), 4);
+    EXPECT_EQ (glyphs[1], 0x2713);
+    EXPECT_LT (offsets[1], offsets[2]);
+    EXPECT_LT (offsets[2], offsets[3]);
+}
+
 TEST_F (FontFactories, FacesCanBeDrawnFromTwoThreadsAtOnce)
 {
     const auto text = juce::String ("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789")

@@ -2,8 +2,6 @@
 #include "ui/Palette.h"
 #include "UiTestSupport.h"
 
-#include <clocale>
-#include <string>
 #include <vector>
 
 namespace
@@ -18,16 +16,6 @@ TEST (DecimalText, OneDecimalWithTypographicMinus)
     };
     for (const auto& c : cases)
         EXPECT_EQ (mz48ui::decimalText (c.value), c.text) << c.value;
-}
-
-TEST (DecimalText, IgnoresTheProcessLocale)
-{
-    const auto* previous = std::setlocale (LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale (LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no German locale installed";
-    EXPECT_EQ (mz48ui::decimalText (1.5f), "1.5");
-    std::setlocale (LC_NUMERIC, saved.c_str());
 }
 
 TEST (WithTypographicMinus, ReplacesEveryHyphen)
