@@ -34,10 +34,17 @@ std::atomic<int> fontSetsCreated { 0 };
 std::atomic<int> fontSetsAlive { 0 };
 std::atomic<int> warmUpsStarted { 0 };
 
-juce::Typeface::Ptr loadFace (const char* data, int size)
+/** A new platform sans-serif typeface, used by one slot alone for what the embedded faces lack. */
+juce::Typeface::Ptr privatePlatformFace (bool bold)
+{
+    return juce::Font::getDefaultTypefaceForFont (
+        juce::Font (juce::Font::getDefaultSansSerifFontName(), bold ? "Bold" : "Regular", 12.0f));
+}
+
+juce::Typeface::Ptr loadFace (const char* data, int size, bool bold)
 {
     auto face = juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
-    return new SerialisedTypeface (std::move (face), panelFacesCover);
+    return new SerialisedTypeface (std::move (face), privatePlatformFace (bold), panelFacesCover);
 }
 
 /** JUCE's software renderer makes its glyph cache on first use without a lock; drawing one glyph
@@ -54,9 +61,9 @@ void makeGlyphCache (const juce::Typeface::Ptr& face)
 Fonts::Fonts()
 {
     fontWarmUpState.exchange (0);
-    regular = loadFace (NOLQBinaryData::NOLQPanelCnRegular_ttf, NOLQBinaryData::NOLQPanelCnRegular_ttfSize);
+    regular = loadFace (NOLQBinaryData::NOLQPanelCnRegular_ttf, NOLQBinaryData::NOLQPanelCnRegular_ttfSize, false);
     medium = regular;
-    bold = loadFace (NOLQBinaryData::NOLQPanelCnBold_ttf, NOLQBinaryData::NOLQPanelCnBold_ttfSize);
+    bold = loadFace (NOLQBinaryData::NOLQPanelCnBold_ttf, NOLQBinaryData::NOLQPanelCnBold_ttfSize, true);
     valueRegular = regular;
     valueBold = bold;
     makeGlyphCache (regular);

@@ -3,9 +3,11 @@
 namespace mz48ui
 {
 
-SerialisedTypeface::SerialisedTypeface (juce::Typeface::Ptr faceToWrap, std::function<bool (juce::juce_wchar)> faceCovers)
+SerialisedTypeface::SerialisedTypeface (juce::Typeface::Ptr faceToWrap, juce::Typeface::Ptr fallbackFace,
+                                        std::function<bool (juce::juce_wchar)> faceCovers)
     : juce::Typeface (faceToWrap->getName(), faceToWrap->getStyle()),
       face (std::move (faceToWrap)),
+      fallback (std::move (fallbackFace)),
       covers (std::move (faceCovers))
 {
 }
@@ -14,11 +16,9 @@ SerialisedTypeface::~SerialisedTypeface() = default;
 
 juce::Typeface::Ptr SerialisedTypeface::faceFor (juce::juce_wchar character)
 {
-    if (covers == nullptr || covers (character))
+    if (fallback == nullptr || covers == nullptr || covers (character))
         return face;
-
-    auto fallback = juce::Typeface::getFallbackTypeface();
-    return fallback != nullptr && fallback.get() != this ? fallback : face;
+    return fallback;
 }
 
 template <typename Use>

@@ -108,16 +108,17 @@ TEST_F (FontFactories, CharactersOutsideTheFacesComeFromThePlatform)
     EXPECT_FALSE (mz48ui::panelFacesCover (0x25be));
     EXPECT_FALSE (mz48ui::panelFacesCover (0x7f));
 
-    // A check mark is drawn (by a platform face), not left as the faces' empty placeholder.
+    // A check mark is drawn (by a platform face), not left as the faces' placeholder glyph.
     auto& set = mz48ui::fonts();
     const auto check = juce::String::charToString (static_cast<juce::juce_wchar> (0x2713));
-    juce::Path outline;
-    const auto fallback = juce::Font (juce::Font::getFallbackFontName(), juce::Font::getFallbackFontStyle(), 10.0f).getTypefacePtr();
-    if (fallback == nullptr || fallback->getStringWidth (check) <= 0.0f)
+    const auto platform = juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 10.0f).getTypefacePtr();
+    if (platform == nullptr || platform->getStringWidth (check) <= 0.0f)
         GTEST_SKIP() << "no platform face with a check mark";
-    EXPECT_TRUE (set.regular->getOutlineForGlyph (0x2713, outline));
-    EXPECT_FALSE (outline.isEmpty());
-    EXPECT_NEAR (set.regular->getStringWidth ("A" + check), set.regular->getStringWidth ("A") + fallback->getStringWidth (check), 1.0e-4f);
+    juce::Path fromFaces, fromPlatform;
+    EXPECT_TRUE (set.regular->getOutlineForGlyph (0x2713, fromFaces));
+    EXPECT_TRUE (platform->getOutlineForGlyph (0x2713, fromPlatform));
+    EXPECT_EQ (fromFaces.getBounds(), fromPlatform.getBounds());
+    EXPECT_NEAR (set.regular->getStringWidth ("A" + check), set.regular->getStringWidth ("A") + platform->getStringWidth (check), 1.0e-4f);
 
     juce::Array<int> glyphs;
     juce::Array<float> offsets;
