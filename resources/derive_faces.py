@@ -4,7 +4,8 @@
 The UI's layout is tuned to faces whose (ascender - descender) / em is 1.371 (regular) and
 1.412 (bold); JUCE scales glyphs by that sum, so the source face's vertical metrics are
 replaced to keep text at the size the layout expects. The face is subset to the characters
-the UI draws, renamed and scaled to 1000 units per em. Runs at build time with fontTools.
+the UI draws, renamed and scaled to 1000 units per em, and its pair kerning is copied into a
+"kern" table, which is what JUCE's FreeType faces read. Runs at build time with fontTools.
 
 usage: derive_faces.py STYLE OUTPUT SOURCE [SOURCE...]   (the first SOURCE that exists is used)
 """
@@ -97,6 +98,70 @@ def subset_to_ui(font):
             del font[tag]
 
 
+def add_legacy_kerning(font):
+    """Copies the face's pair kerning into a "kern" table, the only kerning JUCE's FreeType faces read.
+
+    The first subtable of the kern feature that covers a left glyph decides its pairs, as in OpenType;
+    only glyphs the cmap maps take part, since JUCE kerns by character.
+    """
+    if "GPOS" not in font or "kern" in font:
+        return
+    gpos = font["GPOS"].table
+    if not gpos.FeatureList or not gpos.LookupList:
+        return
+    lookup_indices = sorted({index for record in gpos.FeatureList.FeatureRecord if record.FeatureTag == "kern"
+                             for index in record.Feature.LookupListIndex})
+    glyphs = sorted(set(font.getBestCmap().values()))
+    mapped = set(glyphs)
+    decided = set()
+    pairs = {}
+
+    def x_advance(value):
+        return getattr(value, "XAdvance", 0) or 0 if value is not None else 0
+
+    for index in lookup_indices:
+        lookup = gpos.LookupList.Lookup[index]
+        for subtable in lookup.SubTable:
+            lookup_type = lookup.LookupType
+            if lookup_type == 9:
+                lookup_type, subtable = subtable.ExtensionLookupType, subtable.ExtSubTable
+            if lookup_type != 2:
+                continue
+            for position, left in enumerate(subtable.Coverage.glyphs):
+                if left not in mapped or left in decided:
+                    continue
+                if subtable.Format == 1:
+                    for record in subtable.PairSet[position].PairValueRecord:
+                        if record.SecondGlyph in mapped:
+                            pairs.setdefault((left, record.SecondGlyph), x_advance(record.Value1))
+                elif subtable.Format == 2:
+                    first_class = subtable.ClassDef1.classDefs.get(left, 0)
+                    second_classes = subtable.ClassDef2.classDefs
+                    row = subtable.Class1Record[first_class].Class2Record
+                    for right in glyphs:
+                        pairs.setdefault((left, right), x_advance(row[second_classes.get(right, 0)].Value1))
+                    decided.add(left)
+
+    kerning = {pair: value for pair, value in pairs.items() if value}
+    if not kerning:
+        return
+    most_pairs = (0xFFFF - 14) // 6  # one format 0 subtable
+    if len(kerning) > most_pairs:
+        kept = sorted(kerning.items(), key=lambda item: -abs(item[1]))[:most_pairs]
+        kerning = dict(kept)
+
+    from fontTools.ttLib import newTable
+    from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+    table = newTable("kern")
+    table.version = 0
+    subtable = KernTable_format_0()
+    subtable.version = 0
+    subtable.coverage = 1
+    subtable.kernTable = kerning
+    table.kernTables = [subtable]
+    font["kern"] = table
+
+
 def set_metrics(font, style):
     ascender, descender, weight, style_bit, mac_style = STYLES[style]
     hhea = font["hhea"]
@@ -153,6 +218,7 @@ def main(argv):
     scale_to_em(font)
     add_right_arrow(font)
     subset_to_ui(font)
+    add_legacy_kerning(font)
     set_metrics(font, style)
     rename(font, style, source_name)
     os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)

@@ -89,6 +89,16 @@ TEST_F (FontFactories, RegularAndBoldDrawDifferently)
     EXPECT_GT (bold, regular * 6 / 5);
 }
 
+TEST_F (FontFactories, PairsAreKerned)
+{
+    auto& set = mz48ui::fonts();
+    for (const auto& face : { set.regular, set.bold })
+    {
+        EXPECT_LT (face->getStringWidth ("AV"), face->getStringWidth ("A") + face->getStringWidth ("V"));
+        EXPECT_LT (face->getStringWidth ("LT"), face->getStringWidth ("L") + face->getStringWidth ("T"));
+    }
+}
+
 TEST_F (FontFactories, EveryUiCharacterHasAGlyphWithAnAdvance)
 {
     auto& set = mz48ui::fonts();
