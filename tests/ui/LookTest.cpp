@@ -58,4 +58,22 @@ TEST_F (LookTest, ButtonFaceIsThePillWithoutText)
     EXPECT_LT (image.getPixelAt (50, 15).getRed(), 0x40); // the dark face, not the button's colour
 }
 
+TEST_F (LookTest, CornerResizerBrightensWhileHoveredOrDragged)
+{
+    const auto dots = [this] (bool over, bool dragging)
+    {
+        juce::Image image (juce::Image::ARGB, 20, 20, true);
+        juce::Graphics g (image);
+        look.drawCornerResizer (g, 20, 20, over, dragging);
+        int alpha = 0;
+        for (const auto corner : { juce::Point<int> (13, 13), juce::Point<int> (8, 13), juce::Point<int> (13, 8) })
+            alpha = juce::jmax (alpha, static_cast<int> (image.getPixelAt (corner.x, corner.y).getAlpha()));
+        return alpha;
+    };
+    const auto idle = dots (false, false);
+    EXPECT_GT (idle, 0);
+    EXPECT_GT (dots (true, false), idle);
+    EXPECT_EQ (dots (false, true), dots (true, false)); // dragging keeps it bright off the corner
+}
+
 } // namespace
