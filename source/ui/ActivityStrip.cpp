@@ -22,13 +22,13 @@ float segmentWidth (float w)
 
 const std::array<juce::String, 6>& activityStripLabels()
 {
-    static const std::array<juce::String, 6> labels { "TIGHTEN", "WEIGHT", "GLUE", "DE-HARSH", "SHINE", "SATURATE" };
+    static const std::array<juce::String, 6> labels{"TIGHTEN", "WEIGHT", "GLUE", "DE-HARSH", "SHINE", "SATURATE"};
     return labels;
 }
 
 int litCellCount (float level)
 {
-    if (! (level > 0.005f))
+    if (!(level > 0.005f))
         return 0;
     const auto clamped = juce::jmin (level, 1.0f);
     return juce::jmax (1, static_cast<int> (std::nearbyint (clamped * static_cast<float> (cellsPerSegment))));
@@ -75,18 +75,18 @@ void ActivityStrip::paint (juce::Graphics& g)
 
         if (i < saturateIndex)
         {
-            drawTextIn (g, activityStripLabels()[static_cast<size_t> (i)], { x, 0.0f, s, 14.0f }, labelFont,
+            drawTextIn (g, activityStripLabels()[static_cast<size_t> (i)], {x, 0.0f, s, 14.0f}, labelFont,
                         Palette::inkSoft, juce::Justification::centredLeft);
         }
         else
         {
-            paintLed (g, { x + 4.0f, 7.0f }, saturateOn, Palette::alert, 5.0f);
-            drawTextIn (g, saturateOn ? "SATURATE" : "SATURATE  OFF", { x + 12.0f, 0.0f, juce::jmax (s - 12.0f, 0.0f), 14.0f },
-                        labelFont, saturateHover || saturateOn ? Palette::ink : Palette::inkDim,
-                        juce::Justification::centredLeft);
+            paintLed (g, {x + 4.0f, 7.0f}, saturateOn, Palette::alert, 5.0f);
+            drawTextIn (g, saturateOn ? "SATURATE" : "SATURATE  OFF",
+                        {x + 12.0f, 0.0f, juce::jmax (s - 12.0f, 0.0f), 14.0f}, labelFont,
+                        saturateHover || saturateOn ? Palette::ink : Palette::inkDim, juce::Justification::centredLeft);
         }
 
-        paintWell (g, { x, 20.0f, s, h - 20.0f }, 4.0f);
+        paintWell (g, {x, 20.0f, s, h - 20.0f}, 4.0f);
 
         const auto level = i < saturateIndex ? juce::jlimit (0.0f, 1.0f, stageLevels[static_cast<size_t> (i)])
                                              : (saturateOn ? juce::jlimit (0.0f, 1.0f, saturateLevel) : 0.0f);
@@ -98,8 +98,8 @@ void ActivityStrip::paint (juce::Graphics& g)
             if (j < lit)
             {
                 g.setColour (Palette::hot.withAlpha (0.18f * v));
-                g.fillRoundedRectangle ({ cell.getX() - 1.5f, cell.getY() - 1.5f, juce::jmax (cw + 3.0f, 0.0f),
-                                          juce::jmax (ch + 3.0f, 0.0f) },
+                g.fillRoundedRectangle ({cell.getX() - 1.5f, cell.getY() - 1.5f, juce::jmax (cw + 3.0f, 0.0f),
+                                         juce::jmax (ch + 3.0f, 0.0f)},
                                         2.0f);
                 g.setColour (Palette::hot.withAlpha (v));
             }
@@ -124,7 +124,7 @@ void ActivityStrip::mouseMove (const juce::MouseEvent& e)
 
 void ActivityStrip::mouseExit (const juce::MouseEvent&)
 {
-    if (! saturateHover)
+    if (!saturateHover)
         return;
     saturateHover = false;
     repaint();
@@ -132,8 +132,8 @@ void ActivityStrip::mouseExit (const juce::MouseEvent&)
 
 void ActivityStrip::mouseUp (const juce::MouseEvent& e)
 {
-    if (onSaturateClick != nullptr
-        && inSaturateZone (e.position, static_cast<float> (getWidth()), static_cast<float> (getHeight())))
+    if (onSaturateClick != nullptr &&
+        inSaturateZone (e.position, static_cast<float> (getWidth()), static_cast<float> (getHeight())))
         onSaturateClick();
 }
 

@@ -29,7 +29,7 @@ public:
     bool saturateOn = false;               ///< saturation on: LED lit, label "SATURATE", bar shown
     bool saturateHover = false;            ///< the mouse is over the saturate segment
     float saturateLevel = 0.0f;            ///< bar level of the saturate segment while on, 0..1
-    std::array<float, 5> stageLevels {};   ///< TIGHTEN, WEIGHT, GLUE, DE-HARSH, SHINE, 0..1
+    std::array<float, 5> stageLevels{};    ///< TIGHTEN, WEIGHT, GLUE, DE-HARSH, SHINE, 0..1
     bool active = false;                   ///< full brightness; lit cells at 0.4 alpha when false
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ActivityStrip)

@@ -13,7 +13,8 @@ int selectorIndexAt (int x, int width)
 }
 
 BounceSelector::BounceSelector (juce::RangedAudioParameter& p)
-    : parameter (p), attachment (p, [this] (float v) { valueChanged (v); }, nullptr)
+    : parameter (p), attachment (
+                         p, [this] (float v) { valueChanged (v); }, nullptr)
 {
     attachment.sendInitialUpdate();
     setTooltip ("What you're bouncing for. Streaming: a safety ceiling at -1 dBFS and streaming-ready checks. "
@@ -37,8 +38,9 @@ void BounceSelector::valueChanged (float value)
 
 void BounceSelector::paint (juce::Graphics& g)
 {
-    static const juce::StringArray items { "STREAMING", "MASTERING" };
-    paintSegments (g, getLocalBounds().toFloat(), items, [this] (int i) { return i == selection; }, hoverIndex, 10.0f);
+    static const juce::StringArray items{"STREAMING", "MASTERING"};
+    paintSegments (
+        g, getLocalBounds().toFloat(), items, [this] (int i) { return i == selection; }, hoverIndex, 10.0f);
 }
 
 void BounceSelector::mouseDown (const juce::MouseEvent& e)

@@ -9,18 +9,26 @@
 namespace mz48ui
 {
 
-std::atomic<int> fontWarmUpState { 0 };
+std::atomic<int> fontWarmUpState{0};
 
 bool panelFacesCover (juce::juce_wchar c)
 {
     // The character set resources/derive_faces.py keeps in both faces.
     switch (c)
     {
-        case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201c: case 0x201d:
-        case 0x2022: case 0x2026: case 0x2192: case 0x2212:
-            return true;
-        default:
-            return (c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff);
+    case 0x2013:
+    case 0x2014:
+    case 0x2018:
+    case 0x2019:
+    case 0x201c:
+    case 0x201d:
+    case 0x2022:
+    case 0x2026:
+    case 0x2192:
+    case 0x2212:
+        return true;
+    default:
+        return (c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff);
     }
 }
 
@@ -28,11 +36,11 @@ namespace
 {
 juce::String preloadStatus;
 juce::SpinLock preloadStatusLock;
-std::atomic<bool> preloadStatusPublished { false };
+std::atomic<bool> preloadStatusPublished{false};
 
-std::atomic<int> fontSetsCreated { 0 };
-std::atomic<int> fontSetsAlive { 0 };
-std::atomic<int> warmUpsStarted { 0 };
+std::atomic<int> fontSetsCreated{0};
+std::atomic<int> fontSetsAlive{0};
+std::atomic<int> warmUpsStarted{0};
 
 /** A new platform sans-serif typeface, used by one slot alone for what the embedded faces lack. */
 juce::Typeface::Ptr privatePlatformFace (bool bold)
@@ -129,15 +137,16 @@ void warmUpFonts()
 {
     const juce::SharedResourcePointer<Fonts> holder;
 
-    if (! preloadStatusPublished.exchange (true))
+    if (!preloadStatusPublished.exchange (true))
     {
         const juce::SpinLock::ScopedLockType sl (preloadStatusLock);
         preloadStatus = "not macOS";
     }
 
     juce::Image warmUpImage (juce::Image::ARGB, 640, 48, true, juce::NativeImageType());
-    const auto warmUpText = juce::String ("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 +-.,:;%/()[]&'!?#=<>")
-                            + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 \xe2\x80\x93 \xe2\x80\x94 \xe2\x88\x92 \xe2\x80\xa6"));
+    const auto warmUpText =
+        juce::String ("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 +-.,:;%/()[]&'!?#=<>") +
+        juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 \xe2\x80\x93 \xe2\x80\x94 \xe2\x88\x92 \xe2\x80\xa6"));
     const juce::String warmUpExtraText (juce::CharPointer_UTF8 ("\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93"));
 
     {
@@ -146,7 +155,7 @@ void warmUpFonts()
     }
 
     const auto upperText = warmUpText.toUpperCase();
-    for (const auto size : { 9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f, 17.0f, 20.0f, 22.0f })
+    for (const auto size : {9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f, 17.0f, 20.0f, 22.0f})
     {
         juce::Graphics g (warmUpImage);
         drawWarmUpLine (g, warmUpText, font (size, 0, 0.0f));
@@ -165,11 +174,11 @@ void warmUpFonts()
 void startFontWarmUp()
 {
     int expected = 0;
-    if (! fontWarmUpState.compare_exchange_strong (expected, 1))
+    if (!fontWarmUpState.compare_exchange_strong (expected, 1))
         return;
 
     ++warmUpsStarted;
-    if (! juce::Thread::launch (juce::Thread::Priority::low, [] { warmUpFonts(); }))
+    if (!juce::Thread::launch (juce::Thread::Priority::low, [] { warmUpFonts(); }))
         fontWarmUpState.store (2);
 }
 
@@ -191,7 +200,7 @@ juce::String backgroundPreloadStatus()
 
 FontSetCounts fontSetCounts()
 {
-    return { fontSetsCreated.load(), fontSetsAlive.load(), warmUpsStarted.load() };
+    return {fontSetsCreated.load(), fontSetsAlive.load(), warmUpsStarted.load()};
 }
 
 } // namespace mz48ui

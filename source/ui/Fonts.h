@@ -62,9 +62,9 @@ juce::String backgroundPreloadStatus();
 /** Counters of the font set's lives, for diagnostics and tests. */
 struct FontSetCounts
 {
-    int created = 0;  ///< font sets made in this process
-    int alive = 0;    ///< font sets alive now (0 or 1)
-    int warmUps = 0;  ///< warm-up threads started in this process
+    int created = 0; ///< font sets made in this process
+    int alive = 0;   ///< font sets alive now (0 or 1)
+    int warmUps = 0; ///< warm-up threads started in this process
 };
 
 /** The current counts. */

@@ -6,7 +6,8 @@ namespace qzk
 {
 
 Logo::Logo()
-    : drawable (juce::Drawable::createFromImageData (NOLQBinaryData::logo_svg, static_cast<size_t> (NOLQBinaryData::logo_svgSize)))
+    : drawable (juce::Drawable::createFromImageData (NOLQBinaryData::logo_svg,
+                                                     static_cast<size_t> (NOLQBinaryData::logo_svgSize)))
 {
 }
 

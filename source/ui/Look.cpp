@@ -11,9 +11,9 @@ namespace mz48ui
 
 namespace
 {
-const juce::Colour cardOutline { 0xff333335 };
-const juce::Colour tooltipText { 0xffe4e0d6 };
-const juce::Colour editingBackground { 0xff171718 };
+const juce::Colour cardOutline{0xff333335};
+const juce::Colour tooltipText{0xffe4e0d6};
+const juce::Colour editingBackground{0xff171718};
 
 juce::TextLayout tooltipLayout (const juce::String& text)
 {
@@ -26,7 +26,7 @@ juce::TextLayout tooltipLayout (const juce::String& text)
 
 juce::Point<float> onCircle (float cx, float cy, float radius, float angle)
 {
-    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
+    return {cx + radius * std::sin (angle), cy - radius * std::cos (angle)};
 }
 } // namespace
 
@@ -67,8 +67,8 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
                                  bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     // Every button face is the pill face, whatever colour the button asks for.
-    paintPill (g, button.getLocalBounds().toFloat(), {}, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown,
-               false, false, 9.5f, juce::Colour (0xffff3b2f));
+    paintPill (g, button.getLocalBounds().toFloat(), {}, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, false,
+               false, 9.5f, juce::Colour (0xffff3b2f));
 }
 
 juce::Font Look::getTextButtonFont (juce::TextButton&, int)
@@ -81,16 +81,25 @@ void Look::drawBubble (juce::Graphics& g, juce::BubbleComponent&, const juce::Po
 {
     juce::Path card;
     card.addRoundedRectangle (body, 5.0f);
-    juce::DropShadow (Palette::black.withAlpha (static_cast<juce::uint8> (128)), 8, { 0, 2 }).drawForPath (g, card);
+    juce::DropShadow (Palette::black.withAlpha (static_cast<juce::uint8> (128)), 8, {0, 2}).drawForPath (g, card);
     g.setColour (Palette::wellBottom);
     g.fillPath (card);
     g.setColour (cardOutline);
     g.strokePath (card, juce::PathStrokeType (1.0f));
 }
 
-juce::Font Look::getAlertWindowTitleFont() { return font (17.0f, 2, 0.0f); }
-juce::Font Look::getAlertWindowMessageFont() { return font (14.0f, 0, 0.0f); }
-juce::Font Look::getAlertWindowFont() { return font (13.0f, 1, 0.0f); }
+juce::Font Look::getAlertWindowTitleFont()
+{
+    return font (17.0f, 2, 0.0f);
+}
+juce::Font Look::getAlertWindowMessageFont()
+{
+    return font (14.0f, 0, 0.0f);
+}
+juce::Font Look::getAlertWindowFont()
+{
+    return font (13.0f, 1, 0.0f);
+}
 
 //==============================================================================
 void Look::drawLabel (juce::Graphics& g, juce::Label& label)
@@ -155,7 +164,8 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     g.fillPath (silhouette, juce::AffineTransform::translation (2.5f, 5.5f));
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2b2e), cx - 0.7f * bodyRadius, cy - 0.8f * bodyRadius,
-                                             juce::Colour (0xff0c0d0e), cx + 0.6f * bodyRadius, cy + 0.8f * bodyRadius, false));
+                                             juce::Colour (0xff0c0d0e), cx + 0.6f * bodyRadius, cy + 0.8f * bodyRadius,
+                                             false));
     g.fillPath (body);
 
     juce::Path rim;
@@ -170,8 +180,9 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     g.setColour (Palette::black.withAlpha (static_cast<juce::uint8> (128)));
     g.fillPath (pointer, juce::AffineTransform::translation (1.2f, 2.2f));
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (hover ? 0xff3a3c40 : 0xff303236), cx - 0.6f * pointerLength, cy - 0.7f * pointerLength,
-                                             juce::Colour (hover ? 0xff1a1b1e : 0xff141517), cx + 0.6f * pointerLength, cy + 0.7f * pointerLength, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (hover ? 0xff3a3c40 : 0xff303236), cx - 0.6f * pointerLength,
+                                             cy - 0.7f * pointerLength, juce::Colour (hover ? 0xff1a1b1e : 0xff141517),
+                                             cx + 0.6f * pointerLength, cy + 0.7f * pointerLength, false));
     g.fillPath (pointer);
 
     // One edge catches the light as the other darkens while the knob turns.
@@ -249,7 +260,7 @@ void Look::drawTooltip (juce::Graphics& g, const juce::String& text, int width, 
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f);
     g.setColour (cardOutline);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), 5.0f, 1.0f);
-    tooltipLayout (text).draw (g, { 10.0f, 7.0f, juce::jmax (0.0f, w - 20.0f), juce::jmax (0.0f, h - 14.0f) });
+    tooltipLayout (text).draw (g, {10.0f, 7.0f, juce::jmax (0.0f, w - 20.0f), juce::jmax (0.0f, h - 14.0f)});
 }
 
 } // namespace mz48ui

@@ -25,7 +25,7 @@ juce::String scaleLabel (float v)
 float meterLevelDb (float linearPeak)
 {
     // A non-finite peak would hold the bar full until the editor is reopened; treat it as silence.
-    if (! std::isfinite (linearPeak) || linearPeak <= 1.0e-6f)
+    if (!std::isfinite (linearPeak) || linearPeak <= 1.0e-6f)
         return silenceDb;
     return juce::jmax (20.0f * std::log10 (linearPeak), -100.0f);
 }
@@ -115,21 +115,21 @@ void Meter::paint (juce::Graphics& g)
     const auto levelY = [&] (float dB) { return bottom - levelToFill (dB) * barHeight; };
     const auto hover = isMouseOverOrDragging();
 
-    drawTextIn (g, draggable ? "IN" : "OUT", { x0 - 44.0f, 0.0f, 100.0f, 16.0f }, font (14.16f, 2, 0.04f),
-                Palette::ink, juce::Justification::centred);
+    drawTextIn (g, draggable ? "IN" : "OUT", {x0 - 44.0f, 0.0f, 100.0f, 16.0f}, font (14.16f, 2, 0.04f), Palette::ink,
+                juce::Justification::centred);
 
     if (draggable)
     {
         const auto tooHot = longHold > -1.0f;
         const auto hot = longHold > mark;
-        paintLed (g, { x0 + 22.0f, 8.0f }, tooHot, Palette::alert, 5.0f);
+        paintLed (g, {x0 + 22.0f, 8.0f}, tooHot, Palette::alert, 5.0f);
         if (tooHot || hot)
-            drawTextIn (g, tooHot ? "TOO HOT" : "HOT", { x0 - 44.0f, 16.0f, 100.0f, 12.0f }, font (9.775f, 0, 0.06f),
+            drawTextIn (g, tooHot ? "TOO HOT" : "HOT", {x0 - 44.0f, 16.0f, 100.0f, 12.0f}, font (9.775f, 0, 0.06f),
                         tooHot ? Palette::alert : Palette::amber, juce::Justification::centred);
     }
 
-    static constexpr float inLabels[] { 0.0f, -3.0f, -6.0f, -12.0f, -24.0f };
-    static constexpr float outLabels[] { 0.0f, -6.0f, -12.0f, -24.0f };
+    static constexpr float inLabels[]{0.0f, -3.0f, -6.0f, -12.0f, -24.0f};
+    static constexpr float outLabels[]{0.0f, -6.0f, -12.0f, -24.0f};
     const auto drawScaleLabel = [&] (float v)
     {
         const auto y = levelY (v) - 6.0f;
@@ -137,9 +137,9 @@ void Meter::paint (juce::Graphics& g)
         const auto f = highlighted ? font (10.925f, 0, 0.06f) : font (9.775f, 0, 0.06f);
         const auto colour = highlighted ? Palette::ink : Palette::inkDim;
         if (draggable)
-            drawTextIn (g, scaleLabel (v), { x0 - 40.0f, y, 28.0f, 12.0f }, f, colour, juce::Justification::centredRight);
+            drawTextIn (g, scaleLabel (v), {x0 - 40.0f, y, 28.0f, 12.0f}, f, colour, juce::Justification::centredRight);
         else
-            drawTextIn (g, scaleLabel (v), { x0 + 22.0f, y, 30.0f, 12.0f }, f, colour, juce::Justification::centredLeft);
+            drawTextIn (g, scaleLabel (v), {x0 + 22.0f, y, 30.0f, 12.0f}, f, colour, juce::Justification::centredLeft);
     };
     if (draggable)
     {
@@ -152,11 +152,11 @@ void Meter::paint (juce::Graphics& g)
             if (std::abs (v - mark) >= 2.0f)
                 drawScaleLabel (v);
 
-        drawTextIn (g, minusSign() + juce::String (-mark, 1), { x0 + 22.0f, levelY (mark) - 6.0f, 34.0f, 12.0f },
+        drawTextIn (g, minusSign() + juce::String (-mark, 1), {x0 + 22.0f, levelY (mark) - 6.0f, 34.0f, 12.0f},
                     font (10.925f, 0, 0.06f), Palette::ink, juce::Justification::centredLeft);
     }
 
-    paintWell (g, { x0 - 5.0f, 28.0f, 22.0f, juce::jmax (barHeight + 12.0f, 0.0f) }, 4.0f);
+    paintWell (g, {x0 - 5.0f, 28.0f, 22.0f, juce::jmax (barHeight + 12.0f, 0.0f)}, 4.0f);
 
     const auto cellHeight = (barHeight - 46.5f) / static_cast<float> (cellCount);
     for (int i = 0; i < cellCount; ++i)
@@ -164,8 +164,9 @@ void Meter::paint (juce::Graphics& g)
         const auto fi = static_cast<float> (i);
         const auto top = bottom - (fi + 1.0f) * cellHeight - fi * cellGap;
         const auto level = fillToLevel ((fi + 0.5f) / static_cast<float> (cellCount));
-        const auto colour = draggable ? (level > -1.0f ? Palette::hot : (level > mark ? Palette::amber : Palette::meterOk))
-                                      : (level > mark - 0.3f ? Palette::hot : Palette::meterOk);
+        const auto colour = draggable
+                                ? (level > -1.0f ? Palette::hot : (level > mark ? Palette::amber : Palette::meterOk))
+                                : (level > mark - 0.3f ? Palette::hot : Palette::meterOk);
 
         if (meterCellLit (i, display, peakHold))
         {
@@ -186,17 +187,19 @@ void Meter::paint (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (x0 + 18.0f, markY - 0.75f, 4.0f, 1.5f));
 
     const auto readoutLit = draggable && (hover || value < -0.05f);
-    drawTextIn (g, withTypographicMinus (readout), { x0 - 38.0f, bottom + 14.0f, 88.0f, 18.0f }, valueFont (14.0f, false, 0.0f),
-                readoutLit ? Palette::ink : Palette::inkSoft, juce::Justification::centred);
+    drawTextIn (g, withTypographicMinus (readout), {x0 - 38.0f, bottom + 14.0f, 88.0f, 18.0f},
+                valueFont (14.0f, false, 0.0f), readoutLit ? Palette::ink : Palette::inkSoft,
+                juce::Justification::centred);
 
     if (draggable)
-        drawTextIn (g, "DRAG", { x0 - 38.0f, bottom + 30.0f, 88.0f, 10.0f }, font (8.625f, 0, 0.06f),
-                    Palette::inkDim.withAlpha (static_cast<juce::uint8> (hover ? 255 : 153)), juce::Justification::centred);
+        drawTextIn (g, "DRAG", {x0 - 38.0f, bottom + 30.0f, 88.0f, 10.0f}, font (8.625f, 0, 0.06f),
+                    Palette::inkDim.withAlpha (static_cast<juce::uint8> (hover ? 255 : 153)),
+                    juce::Justification::centred);
 }
 
 void Meter::mouseDown (const juce::MouseEvent&)
 {
-    if (! editable())
+    if (!editable())
         return;
     dragStartValue = value;
     attachment->beginGesture();
@@ -204,7 +207,7 @@ void Meter::mouseDown (const juce::MouseEvent&)
 
 void Meter::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! editable())
+    if (!editable())
         return;
     const auto dy = juce::roundToInt (e.position.y - e.mouseDownPosition.y);
     attachment->setValueAsPartOfGesture (dragTrimValue (dragStartValue, dy, e.mods.isShiftDown()));
@@ -224,7 +227,7 @@ void Meter::mouseDoubleClick (const juce::MouseEvent&)
 
 void Meter::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    if (! editable() || wheel.deltaY == 0.0f)
+    if (!editable() || wheel.deltaY == 0.0f)
         return;
     attachment->setValueAsCompleteGesture (wheelTrimValue (value, wheel.deltaY));
 }

@@ -32,7 +32,7 @@ public:
     float longHold = -120.0f;                              ///< highest level of about the last 120 ticks, dB
     juce::String readout;                                  ///< text under the bar, written by the owner
     std::unique_ptr<juce::ParameterAttachment> attachment; ///< the parameter a draggable meter edits
-    float value = 0.0f;                                    ///< the parameter's value in dB as the owner last reported it
+    float value = 0.0f; ///< the parameter's value in dB as the owner last reported it
 
     /** True for the IN flavour. */
     bool isDraggable() const noexcept { return draggable; }

@@ -11,13 +11,13 @@ namespace mz48ui
 
 namespace
 {
-const juce::Colour panelFill { 0xff1c1c1d };
-const juce::Colour panelOutline { 0xff333335 };
-const juce::Colour wellTop { 0xff050607 };
-const juce::Colour dropShadow { 0xff0a0a0b };
-const juce::Colour pillLabel { 0xffdfe4ea };
-const juce::Colour unlitLed { 0xff3a2a28 };
-const juce::Colour segmentLed { 0xffff3b2f };
+const juce::Colour panelFill{0xff1c1c1d};
+const juce::Colour panelOutline{0xff333335};
+const juce::Colour wellTop{0xff050607};
+const juce::Colour dropShadow{0xff0a0a0b};
+const juce::Colour pillLabel{0xffdfe4ea};
+const juce::Colour unlitLed{0xff3a2a28};
+const juce::Colour segmentLed{0xffff3b2f};
 
 constexpr float labelScale = 1.18f;
 constexpr float smallestLabelHeight = 8.0f;
@@ -32,8 +32,8 @@ juce::Image makeGrain()
         for (int x = 0; x < 128; ++x)
         {
             const auto r = random.nextFloat();
-            const auto pixel = r < 0.5f ? Palette::black.withAlpha (r * 0.12f)
-                                        : Palette::white.withAlpha ((r - 0.5f) * 0.05f);
+            const auto pixel =
+                r < 0.5f ? Palette::black.withAlpha (r * 0.12f) : Palette::white.withAlpha ((r - 0.5f) * 0.05f);
             image.setPixelAt (x, y, pixel);
         }
     }
@@ -43,7 +43,8 @@ juce::Image makeGrain()
 
 juce::Rectangle<float> reducedBy (const juce::Rectangle<float>& r, float d)
 {
-    return { r.getX() + d, r.getY() + d, juce::jmax (0.0f, r.getWidth() - 2.0f * d), juce::jmax (0.0f, r.getHeight() - 2.0f * d) };
+    return {r.getX() + d, r.getY() + d, juce::jmax (0.0f, r.getWidth() - 2.0f * d),
+            juce::jmax (0.0f, r.getHeight() - 2.0f * d)};
 }
 
 /** The face of a pill or segment: area less 0.5, 1.5 more off the bottom, 1 px down when pressed. */
@@ -119,8 +120,8 @@ void paintWell (juce::Graphics& g, const juce::Rectangle<float>& area, float cor
     for (int i = 0; i < 4; ++i)
     {
         const auto fi = static_cast<float> (i);
-        const juce::Rectangle<float> ring (x + fi + 0.5f, y + 2.0f * fi + 2.0f,
-                                           juce::jmax (0.0f, w - 2.0f * fi - 1.0f), juce::jmax (0.0f, h - 2.0f * fi - 1.0f));
+        const juce::Rectangle<float> ring (x + fi + 0.5f, y + 2.0f * fi + 2.0f, juce::jmax (0.0f, w - 2.0f * fi - 1.0f),
+                                           juce::jmax (0.0f, h - 2.0f * fi - 1.0f));
         g.setColour (Palette::black.withAlpha (0.22f - 0.05f * fi));
         g.drawRoundedRectangle (ring, cornerRadius, 1.5f);
     }
@@ -131,7 +132,7 @@ void paintWell (juce::Graphics& g, const juce::Rectangle<float>& area, float cor
 
 void paintLed (juce::Graphics& g, juce::Point<float> centre, bool on, juce::Colour colour, float diameter)
 {
-    if (! on)
+    if (!on)
     {
         g.setColour (unlitLed);
         fillCircle (g, centre, diameter);
@@ -145,7 +146,7 @@ void paintLed (juce::Graphics& g, juce::Point<float> centre, bool on, juce::Colo
     g.setColour (colour);
     fillCircle (g, centre, diameter);
     g.setColour (Palette::white.withAlpha (0.7f));
-    fillCircle (g, { centre.x - 0.15f * diameter, centre.y - 0.15f * diameter }, 0.3f * diameter);
+    fillCircle (g, {centre.x - 0.15f * diameter, centre.y - 0.15f * diameter}, 0.3f * diameter);
 }
 
 void paintSectionRule (juce::Graphics& g, const juce::Rectangle<float>& area, const juce::String& text, float alpha)
@@ -162,7 +163,7 @@ void paintSectionRule (juce::Graphics& g, const juce::Rectangle<float>& area, co
     g.drawLine (x + 0.5f, ry, x + 0.5f, ry + 6.0f, 1.0f);
     g.drawLine (x + w - 0.5f, ry, x + w - 0.5f, ry + 6.0f, 1.0f);
 
-    drawTextIn (g, text, { cx - tw / 2.0f, y, tw, 10.0f }, f, Palette::inkDim.withMultipliedAlpha (alpha),
+    drawTextIn (g, text, {cx - tw / 2.0f, y, tw, 10.0f}, f, Palette::inkDim.withMultipliedAlpha (alpha),
                 juce::Justification::centred);
 }
 
@@ -173,7 +174,7 @@ juce::Font fitLabelFont (const juce::String& text, float fontSize, float availab
     while (textWidth (f, text) + reserved > available && f.getHeight() > smallestLabelHeight)
     {
         const auto smaller = (f.getHeight() / labelScale - 0.5f) * labelScale;
-        if (! (smaller < f.getHeight()))
+        if (!(smaller < f.getHeight()))
             break; // heights so large that the step is lost in rounding
         f = labelFont (smaller);
     }
@@ -181,8 +182,8 @@ juce::Font fitLabelFont (const juce::String& text, float fontSize, float availab
     return f;
 }
 
-void paintPill (juce::Graphics& g, const juce::Rectangle<float>& area, const juce::String& text,
-                bool highlighted, bool down, bool showLed, bool ledOn, float fontSize, juce::Colour ledColour)
+void paintPill (juce::Graphics& g, const juce::Rectangle<float>& area, const juce::String& text, bool highlighted,
+                bool down, bool showLed, bool ledOn, float fontSize, juce::Colour ledColour)
 {
     const auto r = faceRect (area, down);
     paintFaceShadow (g, r, down);
@@ -197,11 +198,12 @@ void paintPill (juce::Graphics& g, const juce::Rectangle<float>& area, const juc
 
     if (showLed)
     {
-        paintLed (g, { t.getX() + 3.0f, r.getY() + r.getHeight() / 2.0f }, ledOn, ledColour, 5.5f);
+        paintLed (g, {t.getX() + 3.0f, r.getY() + r.getHeight() / 2.0f}, ledOn, ledColour, 5.5f);
         t.removeFromLeft (juce::jmin (t.getWidth(), 10.0f));
     }
 
-    drawTextIn (g, text, t, fitLabelFont (text, fontSize, t.getWidth(), 0.0f), labelColour, juce::Justification::centred);
+    drawTextIn (g, text, t, fitLabelFont (text, fontSize, t.getWidth(), 0.0f), labelColour,
+                juce::Justification::centred);
 }
 
 void paintSegments (juce::Graphics& g, const juce::Rectangle<float>& area, const juce::StringArray& items,
@@ -220,7 +222,7 @@ void paintSegments (juce::Graphics& g, const juce::Rectangle<float>& area, const
     {
         const auto sel = isSelected (i);
         const auto hov = i == hoverIndex;
-        const auto r = faceRect ({ x + static_cast<float> (i) * (sw + gap), y, sw, h }, sel);
+        const auto r = faceRect ({x + static_cast<float> (i) * (sw + gap), y, sw, h}, sel);
 
         paintFaceShadow (g, r, sel);
         if (sel)
@@ -234,7 +236,8 @@ void paintSegments (juce::Graphics& g, const juce::Rectangle<float>& area, const
         if (sel)
         {
             g.setColour (Palette::black.withAlpha (0.35f));
-            g.fillRect (juce::Rectangle<float> (r.getX() + 3.0f, r.getY() + 0.5f, juce::jmax (0.0f, r.getWidth() - 6.0f), 1.5f));
+            g.fillRect (juce::Rectangle<float> (r.getX() + 3.0f, r.getY() + 0.5f,
+                                                juce::jmax (0.0f, r.getWidth() - 6.0f), 1.5f));
         }
         else
         {
@@ -246,10 +249,10 @@ void paintSegments (juce::Graphics& g, const juce::Rectangle<float>& area, const
         const auto labelWidth = textWidth (f, items[i]);
         const auto x0 = r.getX() + r.getWidth() / 2.0f - (labelWidth + led) / 2.0f;
 
-        if (! compact)
-            paintLed (g, { x0 + 2.5f, r.getY() + r.getHeight() / 2.0f }, sel, segmentLed, 4.5f);
+        if (!compact)
+            paintLed (g, {x0 + 2.5f, r.getY() + r.getHeight() / 2.0f}, sel, segmentLed, 4.5f);
 
-        drawTextIn (g, items[i], { x0 + led, r.getY(), labelWidth + 2.0f, r.getHeight() }, f,
+        drawTextIn (g, items[i], {x0 + led, r.getY(), labelWidth + 2.0f, r.getHeight()}, f,
                     sel || hov ? Palette::ink : Palette::inkDim, juce::Justification::centredLeft);
     }
 }
@@ -269,8 +272,8 @@ juce::String withTypographicMinus (juce::String text)
     return text.replace ("-", minusSign());
 }
 
-void drawTextIn (juce::Graphics& g, const juce::String& text, const juce::Rectangle<float>& area,
-                 const juce::Font& f, juce::Colour colour, juce::Justification justification)
+void drawTextIn (juce::Graphics& g, const juce::String& text, const juce::Rectangle<float>& area, const juce::Font& f,
+                 juce::Colour colour, juce::Justification justification)
 {
     g.setFont (f);
     g.setColour (colour);

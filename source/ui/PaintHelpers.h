@@ -28,8 +28,8 @@ void paintLed (juce::Graphics& g, juce::Point<float> centre, bool on, juce::Colo
 void paintSectionRule (juce::Graphics& g, const juce::Rectangle<float>& area, const juce::String& text, float alpha);
 
 /** The pill-shaped button face with optional LED and a label fitted into it. */
-void paintPill (juce::Graphics& g, const juce::Rectangle<float>& area, const juce::String& text,
-                bool highlighted, bool down, bool showLed, bool ledOn, float fontSize, juce::Colour ledColour);
+void paintPill (juce::Graphics& g, const juce::Rectangle<float>& area, const juce::String& text, bool highlighted,
+                bool down, bool showLed, bool ledOn, float fontSize, juce::Colour ledColour);
 
 /** A segmented selector; isSelected is asked once per segment, in index order. */
 void paintSegments (juce::Graphics& g, const juce::Rectangle<float>& area, const juce::StringArray& items,

@@ -5,10 +5,8 @@ namespace mz48ui
 
 SerialisedTypeface::SerialisedTypeface (juce::Typeface::Ptr faceToWrap, juce::Typeface::Ptr fallbackFace,
                                         std::function<bool (juce::juce_wchar)> faceCovers)
-    : juce::Typeface (faceToWrap->getName(), faceToWrap->getStyle()),
-      face (std::move (faceToWrap)),
-      fallback (std::move (fallbackFace)),
-      covers (std::move (faceCovers))
+    : juce::Typeface (faceToWrap->getName(), faceToWrap->getStyle()), face (std::move (faceToWrap)),
+      fallback (std::move (fallbackFace)), covers (std::move (faceCovers))
 {
 }
 
@@ -21,13 +19,12 @@ juce::Typeface::Ptr SerialisedTypeface::faceFor (juce::juce_wchar character)
     return fallback;
 }
 
-template <typename Use>
-void SerialisedTypeface::forEachRun (const juce::String& text, Use&& use)
+template <typename Use> void SerialisedTypeface::forEachRun (const juce::String& text, Use&& use)
 {
     auto runStart = text.getCharPointer();
     juce::Typeface::Ptr runFace;
 
-    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+    for (auto t = text.getCharPointer(); !t.isEmpty();)
     {
         const auto here = t;
         auto next = faceFor (t.getAndAdvance());
@@ -65,26 +62,29 @@ float SerialisedTypeface::getStringWidth (const juce::String& text)
 {
     const juce::ScopedLock sl (lock);
     float width = 0.0f;
-    forEachRun (text, [&width] (juce::Typeface& runFace, const juce::String& run) { width += runFace.getStringWidth (run); });
+    forEachRun (text,
+                [&width] (juce::Typeface& runFace, const juce::String& run) { width += runFace.getStringWidth (run); });
     return width;
 }
 
-void SerialisedTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
+void SerialisedTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs,
+                                            juce::Array<float>& xOffsets)
 {
     const juce::ScopedLock sl (lock);
     xOffsets.add (0.0f);
     float x = 0.0f;
 
-    forEachRun (text, [&] (juce::Typeface& runFace, const juce::String& run)
-    {
-        juce::Array<int> runGlyphs;
-        juce::Array<float> runOffsets;
-        runFace.getGlyphPositions (run, runGlyphs, runOffsets);
-        glyphs.addArray (runGlyphs);
-        for (int i = 1; i < runOffsets.size(); ++i)
-            xOffsets.add (x + runOffsets[i]);
-        x += runOffsets.getLast();
-    });
+    forEachRun (text,
+                [&] (juce::Typeface& runFace, const juce::String& run)
+                {
+                    juce::Array<int> runGlyphs;
+                    juce::Array<float> runOffsets;
+                    runFace.getGlyphPositions (run, runGlyphs, runOffsets);
+                    glyphs.addArray (runGlyphs);
+                    for (int i = 1; i < runOffsets.size(); ++i)
+                        xOffsets.add (x + runOffsets[i]);
+                    x += runOffsets.getLast();
+                });
 }
 
 bool SerialisedTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
@@ -93,10 +93,12 @@ bool SerialisedTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
     return faceFor (static_cast<juce::juce_wchar> (glyphNumber))->getOutlineForGlyph (glyphNumber, path);
 }
 
-juce::EdgeTable* SerialisedTypeface::getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight)
+juce::EdgeTable* SerialisedTypeface::getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform,
+                                                           float fontHeight)
 {
     const juce::ScopedLock sl (lock);
-    return faceFor (static_cast<juce::juce_wchar> (glyphNumber))->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
+    return faceFor (static_cast<juce::juce_wchar> (glyphNumber))
+        ->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
 }
 
 bool SerialisedTypeface::isHinted() const

@@ -32,7 +32,8 @@ public:
     float getStringWidth (const juce::String& text) override;
     void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override;
     bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override;
-    juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight) override;
+    juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform,
+                                           float fontHeight) override;
     bool isHinted() const override;
 
 private:
@@ -45,8 +46,7 @@ private:
     juce::Typeface::Ptr faceFor (juce::juce_wchar character);
 
     /** Calls use (typeface, run) for each run of text that one typeface draws, in order. */
-    template <typename Use>
-    void forEachRun (const juce::String& text, Use&& use);
+    template <typename Use> void forEachRun (const juce::String& text, Use&& use);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SerialisedTypeface)
 };

@@ -15,7 +15,7 @@ bool pillLedLit (juce::Colour colour)
 
 juce::Colour pillLedColour (juce::Colour colour, bool pulse, float phase)
 {
-    if (! pillLedLit (colour))
+    if (!pillLedLit (colour))
         return Palette::alert;
     const auto factor = pulse ? (std::sin (phase) * 0.5f + 0.5f) * 0.55f + 0.45f : 1.0f;
     return colour.withMultipliedAlpha (factor);
@@ -35,7 +35,7 @@ StatusPill::~StatusPill()
 
 void StatusPill::setState (const juce::String& newText, juce::Colour newColour, bool shouldPulse)
 {
-    if (newText == text && newColour == colour && shouldPulse == pulse && ! shouldPulse)
+    if (newText == text && newColour == colour && shouldPulse == pulse && !shouldPulse)
         return;
     text = newText;
     colour = newColour;

@@ -33,7 +33,7 @@ public:
 
 private:
     juce::String text;
-    juce::Colour colour { 0x00000000 };
+    juce::Colour colour{0x00000000};
     bool pulse = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusPill)

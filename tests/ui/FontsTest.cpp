@@ -1,7 +1,7 @@
-#include "core/MZ48AudioProcessor.h"
 #include "ui/Fonts.h"
-#include "ui/SerialisedTypeface.h"
 #include "UiTestSupport.h"
+#include "core/MZ48AudioProcessor.h"
+#include "ui/SerialisedTypeface.h"
 
 #include <chrono>
 #include <memory>
@@ -37,7 +37,7 @@ TEST_F (FontFactories, WeightsPickTheirSlots)
 
     EXPECT_EQ (mz48ui::font (12.0f, 0, 0.0f).getTypefacePtr(), set.regular);
     EXPECT_EQ (mz48ui::font (12.0f, 1, 0.0f).getTypefacePtr(), set.regular);
-    for (const auto weight : { 2, 3, 9 })
+    for (const auto weight : {2, 3, 9})
         EXPECT_EQ (mz48ui::font (12.0f, weight, 0.0f).getTypefacePtr(), set.bold) << weight;
     EXPECT_EQ (mz48ui::valueFont (14.0f, true, 0.0f).getTypefacePtr(), set.valueBold);
     EXPECT_EQ (mz48ui::valueFont (14.0f, false, 0.0f).getTypefacePtr(), set.valueRegular);
@@ -76,7 +76,8 @@ TEST_F (FontFactories, RegularAndBoldDrawDifferently)
         juce::Graphics g (image);
         g.setColour (juce::Colours::white);
         g.setFont (f);
-        g.drawText ("FINISH 5.0", juce::Rectangle<float> (0.0f, 0.0f, 200.0f, 40.0f), juce::Justification::centredLeft, false);
+        g.drawText ("FINISH 5.0", juce::Rectangle<float> (0.0f, 0.0f, 200.0f, 40.0f), juce::Justification::centredLeft,
+                    false);
         int ink = 0;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 200; ++x)
@@ -92,7 +93,7 @@ TEST_F (FontFactories, RegularAndBoldDrawDifferently)
 TEST_F (FontFactories, PairsAreKerned)
 {
     auto& set = mz48ui::fonts();
-    for (const auto& face : { set.regular, set.bold })
+    for (const auto& face : {set.regular, set.bold})
     {
         EXPECT_LT (face->getStringWidth ("AV"), face->getStringWidth ("A") + face->getStringWidth ("V"));
         EXPECT_LT (face->getStringWidth ("LT"), face->getStringWidth ("L") + face->getStringWidth ("T"));
@@ -102,7 +103,7 @@ TEST_F (FontFactories, PairsAreKerned)
 TEST_F (FontFactories, EveryUiCharacterHasAGlyphWithAnAdvance)
 {
     auto& set = mz48ui::fonts();
-    for (const auto codepoint : { 0x41, 0x7e, 0xe9, 0x2013, 0x2026, 0x2192, 0x2212 })
+    for (const auto codepoint : {0x41, 0x7e, 0xe9, 0x2013, 0x2026, 0x2192, 0x2212})
     {
         const auto text = juce::String::charToString (static_cast<juce::juce_wchar> (codepoint));
         EXPECT_GT (set.regular->getStringWidth (text), 0.05f) << codepoint;
@@ -128,7 +129,8 @@ TEST_F (FontFactories, CharactersOutsideTheFacesComeFromThePlatform)
     EXPECT_TRUE (set.regular->getOutlineForGlyph (0x2713, fromFaces));
     EXPECT_TRUE (platform->getOutlineForGlyph (0x2713, fromPlatform));
     EXPECT_EQ (fromFaces.getBounds(), fromPlatform.getBounds());
-    EXPECT_NEAR (set.regular->getStringWidth ("A" + check), set.regular->getStringWidth ("A") + platform->getStringWidth (check), 1.0e-4f);
+    EXPECT_NEAR (set.regular->getStringWidth ("A" + check),
+                 set.regular->getStringWidth ("A") + platform->getStringWidth (check), 1.0e-4f);
 
     juce::Array<int> glyphs;
     juce::Array<float> offsets;
@@ -142,8 +144,9 @@ TEST_F (FontFactories, CharactersOutsideTheFacesComeFromThePlatform)
 
 TEST_F (FontFactories, FacesCanBeDrawnFromTwoThreadsAtOnce)
 {
-    const auto text = juce::String ("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789")
-                      + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 \xe2\x80\x93 \xe2\x88\x92 \xc3\xa9 \xe2\x9c\x93"));
+    const auto text =
+        juce::String ("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789") +
+        juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 \xe2\x80\x93 \xe2\x88\x92 \xc3\xa9 \xe2\x9c\x93"));
     const auto drawMany = [&text]
     {
         juce::Image image (juce::Image::ARGB, 640, 48, true);
@@ -152,7 +155,8 @@ TEST_F (FontFactories, FacesCanBeDrawnFromTwoThreadsAtOnce)
             juce::Graphics g (image);
             g.setColour (juce::Colours::white);
             g.setFont (mz48ui::font (9.0f + static_cast<float> (i) * 0.5f, i % 3, 0.0f));
-            g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, 640.0f, 48.0f), juce::Justification::centredLeft, false);
+            g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, 640.0f, 48.0f), juce::Justification::centredLeft,
+                        false);
         }
     };
     std::thread other (drawMany);

@@ -10,7 +10,7 @@ class KnobTest : public uitest::WidgetTest
 {
 protected:
     uitest::GestureHost host;
-    mz48ui::Knob knob { "How much finishing." };
+    mz48ui::Knob knob{"How much finishing."};
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
     void SetUp() override
@@ -20,7 +20,8 @@ protected:
         knob.getProperties().set ("valueSize", 20.0);
         knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 120, 28);
         knob.setBounds (0, 0, 192, 212);
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (host.tree, paramId::finish, knob);
+        attachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (host.tree, paramId::finish, knob);
     }
 
     void TearDown() override
@@ -38,7 +39,8 @@ protected:
         int n = 0;
         for (int y = 0; y < 3 + 172; ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (const auto c = image.getPixelAt (x, y); c.getAlpha() == 255 && c.getRed() >= 235 && c.getGreen() >= 235 && c.getBlue() >= 230)
+                if (const auto c = image.getPixelAt (x, y);
+                    c.getAlpha() == 255 && c.getRed() >= 235 && c.getGreen() >= 235 && c.getBlue() >= 230)
                 {
                     sx += x + 0.5;
                     sy += y + 0.5;
@@ -55,8 +57,8 @@ protected:
 
 TEST_F (KnobTest, IndicatorTurnsClockwiseWithTheValue)
 {
-    const float values[] { 0.0f, 2.5f, 5.0f, 7.5f, 10.0f };
-    const float expected[] { 1.25f, 1.625f, 2.0f, 2.375f, 2.75f }; // multiples of pi, 1.5 pi of sweep
+    const float values[]{0.0f, 2.5f, 5.0f, 7.5f, 10.0f};
+    const float expected[]{1.25f, 1.625f, 2.0f, 2.375f, 2.75f}; // multiples of pi, 1.5 pi of sweep
     for (size_t i = 0; i < std::size (values); ++i)
     {
         knob.setValue (values[i], juce::dontSendNotification);
@@ -81,9 +83,9 @@ TEST_F (KnobTest, DisabledKnobFadesItsIndicator)
     knob.setValue (5.0, juce::dontSendNotification);
     knob.setEnabled (false);
     const auto image = snapshot (knob, "knob_disabled");
-    const auto bright = uitest::countPixels (image, { 0, 0, 192, 175 }, [] (juce::Colour c) {
-        return c.getAlpha() == 255 && c.getRed() >= 235 && c.getGreen() >= 235;
-    });
+    const auto bright = uitest::countPixels (
+        image, {0, 0, 192, 175},
+        [] (juce::Colour c) { return c.getAlpha() == 255 && c.getRed() >= 235 && c.getGreen() >= 235; });
     EXPECT_EQ (bright, 0);
 }
 

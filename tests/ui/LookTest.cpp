@@ -7,16 +7,16 @@ namespace
 TEST (TooltipPlacement, OpensRightBelowAndFlipsPastTheMiddle)
 {
     const juce::Rectangle<int> area (0, 0, 760, 460);
-    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, { 100, 100 }, area), juce::Rectangle<int> (112, 118, 100, 40));
+    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, {100, 100}, area), juce::Rectangle<int> (112, 118, 100, 40));
     // Exactly on the middle still opens to the right; one pixel further it opens to the left.
-    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, { 380, 100 }, area).getX(), 392);
-    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, { 381, 100 }, area).getRight(), 381 - 12);
-    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, { 100, 231 }, area).getBottom(), 231 - 8);
+    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, {380, 100}, area).getX(), 392);
+    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, {381, 100}, area).getRight(), 381 - 12);
+    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, {100, 231}, area).getBottom(), 231 - 8);
     // Near an edge it is moved inside the area rather than clipped.
-    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, { 370, 450 }, area), juce::Rectangle<int> (382, 402, 100, 40));
-    EXPECT_EQ (mz48ui::tooltipPlacement (800, 40, { 10, 10 }, area), juce::Rectangle<int> (0, 28, 760, 40));
-    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, { 700, 10 }, { 0, 0, 760, 40 }), juce::Rectangle<int> (588, 0, 100, 40));
-    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, { 5, 5 }, { 0, 0, 90, 30 }), juce::Rectangle<int> (0, 0, 90, 30));
+    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, {370, 450}, area), juce::Rectangle<int> (382, 402, 100, 40));
+    EXPECT_EQ (mz48ui::tooltipPlacement (800, 40, {10, 10}, area), juce::Rectangle<int> (0, 28, 760, 40));
+    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, {700, 10}, {0, 0, 760, 40}), juce::Rectangle<int> (588, 0, 100, 40));
+    EXPECT_EQ (mz48ui::tooltipPlacement (100, 40, {5, 5}, {0, 0, 90, 30}), juce::Rectangle<int> (0, 0, 90, 30));
 }
 
 class LookTest : public uitest::WidgetTest
@@ -25,14 +25,15 @@ class LookTest : public uitest::WidgetTest
 
 TEST_F (LookTest, LongTooltipsWrapAtTheirWidth)
 {
-    const juce::String text ("What you're bouncing for. Streaming: a safety ceiling at -1 dBFS and streaming-ready checks. "
-                             "Mastering: headroom left for the mastering engineer, no clipping.");
-    const auto bounds = look.getTooltipBounds (text, { 10, 10 }, { 0, 0, 2000, 2000 });
+    const juce::String text (
+        "What you're bouncing for. Streaming: a safety ceiling at -1 dBFS and streaming-ready checks. "
+        "Mastering: headroom left for the mastering engineer, no clipping.");
+    const auto bounds = look.getTooltipBounds (text, {10, 10}, {0, 0, 2000, 2000});
     EXPECT_LE (bounds.getWidth(), 300);
     EXPECT_GT (bounds.getWidth(), 200);
     EXPECT_GT (bounds.getHeight(), 2 * 13 + 14);
 
-    const auto shortBounds = look.getTooltipBounds ("Finish", { 10, 10 }, { 0, 0, 2000, 2000 });
+    const auto shortBounds = look.getTooltipBounds ("Finish", {10, 10}, {0, 0, 2000, 2000});
     EXPECT_LT (shortBounds.getWidth(), 100);
     EXPECT_LT (shortBounds.getHeight(), 40);
 }
@@ -66,7 +67,7 @@ TEST_F (LookTest, CornerResizerBrightensWhileHoveredOrDragged)
         juce::Graphics g (image);
         look.drawCornerResizer (g, 20, 20, over, dragging);
         int alpha = 0;
-        for (const auto corner : { juce::Point<int> (13, 13), juce::Point<int> (8, 13), juce::Point<int> (13, 8) })
+        for (const auto corner : {juce::Point<int> (13, 13), juce::Point<int> (8, 13), juce::Point<int> (13, 8)})
             alpha = juce::jmax (alpha, static_cast<int> (image.getPixelAt (corner.x, corner.y).getAlpha()));
         return alpha;
     };

@@ -1,6 +1,6 @@
 #include "ui/Meter.h"
-#include "ui/Palette.h"
 #include "UiTestSupport.h"
+#include "ui/Palette.h"
 
 #include <cmath>
 #include <limits>
@@ -10,10 +10,20 @@ namespace
 
 TEST (MeterScale, LevelOfAPeak)
 {
-    const struct { float peak; float dB; } cases[] = {
-        { 0.0f, -120.0f }, { 1.0e-6f, -120.0f }, { 2.0e-6f, -100.0f }, { 1.0f, 0.0f }, { 0.5f, -6.0206f },
-        { 2.0f, 6.0206f }, { -0.5f, -120.0f },
-        { std::numeric_limits<float>::infinity(), -120.0f }, { std::numeric_limits<float>::quiet_NaN(), -120.0f },
+    const struct
+    {
+        float peak;
+        float dB;
+    } cases[] = {
+        {0.0f, -120.0f},
+        {1.0e-6f, -120.0f},
+        {2.0e-6f, -100.0f},
+        {1.0f, 0.0f},
+        {0.5f, -6.0206f},
+        {2.0f, 6.0206f},
+        {-0.5f, -120.0f},
+        {std::numeric_limits<float>::infinity(), -120.0f},
+        {std::numeric_limits<float>::quiet_NaN(), -120.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR (mz48ui::meterLevelDb (c.peak), c.dB, 1.0e-3f) << c.peak;
@@ -21,8 +31,12 @@ TEST (MeterScale, LevelOfAPeak)
 
 TEST (MeterScale, TwoSlopeFillAndItsInverse)
 {
-    const struct { float dB; float fill; } cases[] = {
-        { -60.0f, 0.0f }, { -36.0f, 0.0f }, { -24.0f, 0.2f }, { -12.0f, 0.4f }, { -6.0f, 0.7f }, { 0.0f, 1.0f }, { 3.0f, 1.0f },
+    const struct
+    {
+        float dB;
+        float fill;
+    } cases[] = {
+        {-60.0f, 0.0f}, {-36.0f, 0.0f}, {-24.0f, 0.2f}, {-12.0f, 0.4f}, {-6.0f, 0.7f}, {0.0f, 1.0f}, {3.0f, 1.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR (mz48ui::levelToFill (c.dB), c.fill, 1.0e-6f) << c.dB;
@@ -98,13 +112,19 @@ class MeterWidget : public uitest::WidgetTest
 {
 protected:
     uitest::GestureHost host;
-    mz48ui::Meter in { true };
+    mz48ui::Meter in{true};
 
     void SetUp() override
     {
         in.setBounds (0, 0, 92, 250);
         in.attachment = std::make_unique<juce::ParameterAttachment> (
-            host.parameter (paramId::inTrim), [this] (float v) { in.value = v; in.readout = juce::String (v, 1) + " dB"; }, nullptr);
+            host.parameter (paramId::inTrim),
+            [this] (float v)
+            {
+                in.value = v;
+                in.readout = juce::String (v, 1) + " dB";
+            },
+            nullptr);
         in.attachment->sendInitialUpdate();
     }
 
@@ -113,7 +133,7 @@ protected:
     {
         const auto x0 = draggable ? 62.0f : 18.0f, bottom = 34.0f + 176.0f, c = (176.0f - 46.5f) / 32.0f;
         const auto top = bottom - static_cast<float> (i + 1) * c - static_cast<float> (i) * 1.5f;
-        return { static_cast<int> (x0 + 6.0f), static_cast<int> (top + c / 2.0f) };
+        return {static_cast<int> (x0 + 6.0f), static_cast<int> (top + c / 2.0f)};
     }
 };
 
@@ -147,7 +167,7 @@ TEST_F (MeterWidget, MeterWithoutAttachmentIgnoresTheMouse)
     out.mouseDown (uitest::mouseEvent (out, down, down));
     out.mouseDrag (uitest::mouseEvent (out, down.translated (0.0f, -40.0f), down));
     out.mouseUp (uitest::mouseEvent (out, down.translated (0.0f, -40.0f), down));
-    out.mouseWheelMove (uitest::mouseEvent (out, down, down), juce::MouseWheelDetails { 0.0f, 1.0f, false, false, false });
+    out.mouseWheelMove (uitest::mouseEvent (out, down, down), juce::MouseWheelDetails{0.0f, 1.0f, false, false, false});
     EXPECT_EQ (host.gesturesBegun, 0);
     EXPECT_EQ (host.valueChanges, 0);
 }

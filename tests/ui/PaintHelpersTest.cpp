@@ -1,6 +1,6 @@
 #include "ui/PaintHelpers.h"
-#include "ui/Palette.h"
 #include "UiTestSupport.h"
+#include "ui/Palette.h"
 
 #include <vector>
 
@@ -10,9 +10,13 @@ const juce::String minus = juce::String::charToString (static_cast<juce::juce_wc
 
 TEST (DecimalText, OneDecimalWithTypographicMinus)
 {
-    const struct { float value; juce::String text; } cases[] = {
-        { 2.0f, "2.0" }, { -3.26f, minus + "3.3" }, { -0.04f, minus + "0.0" }, { 0.04f, "0.0" },
-        { 12.34f, "12.3" }, { 12.36f, "12.4" }, { -12.0f, minus + "12.0" }, { 1234.56f, "1234.6" },
+    const struct
+    {
+        float value;
+        juce::String text;
+    } cases[] = {
+        {2.0f, "2.0"},    {-3.26f, minus + "3.3"}, {-0.04f, minus + "0.0"},  {0.04f, "0.0"},
+        {12.34f, "12.3"}, {12.36f, "12.4"},        {-12.0f, minus + "12.0"}, {1234.56f, "1234.6"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (mz48ui::decimalText (c.value), c.text) << c.value;
@@ -42,14 +46,15 @@ TEST_F (LabelFit, ShrinksInSmallStepsUntilItFits)
     EXPECT_LE (mz48ui::textWidth (fitted, label), startWidth * 0.9f);
     EXPECT_LT (fitted.getHeight(), 11.8f);
     // One step less would not have fitted: the loop stops at the first height that does.
-    const auto previous = mz48ui::fitLabelFont (label, 10.0f, startWidth * 0.9f, 0.0f).withHeight (fitted.getHeight() + 0.59f);
+    const auto previous =
+        mz48ui::fitLabelFont (label, 10.0f, startWidth * 0.9f, 0.0f).withHeight (fitted.getHeight() + 0.59f);
     EXPECT_GT (mz48ui::textWidth (previous, label), startWidth * 0.9f);
 }
 
 TEST_F (LabelFit, EndsAtEightPixelsOnHugeLabels)
 {
     const auto huge = juce::String::repeatedString ("OVERSIZED LABEL ", 2000);
-    for (const auto size : { 9.5f, 10.0f, 14.0f, 40.0f })
+    for (const auto size : {9.5f, 10.0f, 14.0f, 40.0f})
     {
         const auto f = mz48ui::fitLabelFont (huge, size, 20.0f, 10.0f);
         EXPECT_LE (f.getHeight(), 8.0f) << size;
@@ -87,7 +92,7 @@ protected:
         juce::Image image (juce::Image::ARGB, 30, 30, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colour (0xff202020));
-        mz48ui::paintLed (g, { 15.0f, 15.0f }, on, colour, 8.0f);
+        mz48ui::paintLed (g, {15.0f, 15.0f}, on, colour, 8.0f);
         return image;
     }
 };
@@ -124,7 +129,7 @@ protected:
     {
         juce::Image image (juce::Image::ARGB, 240, height, true);
         juce::Graphics g (image);
-        mz48ui::paintSegments (g, { 0.0f, 0.0f, 240.0f, static_cast<float> (height) }, { "STREAMING", "MASTERING" },
+        mz48ui::paintSegments (g, {0.0f, 0.0f, 240.0f, static_cast<float> (height)}, {"STREAMING", "MASTERING"},
                                selected, hover, 10.0f);
         return image;
     }
@@ -133,15 +138,24 @@ protected:
 TEST_F (SegmentPainting, AsksEachSegmentOnceInOrder)
 {
     std::vector<int> asked;
-    segments (30, [&] (int i) { asked.push_back (i); return i == 1; }, -1);
-    EXPECT_EQ (asked, (std::vector<int> { 0, 1 }));
+    segments (
+        30,
+        [&] (int i)
+        {
+            asked.push_back (i);
+            return i == 1;
+        },
+        -1);
+    EXPECT_EQ (asked, (std::vector<int>{0, 1}));
 }
 
 TEST_F (SegmentPainting, CompactSelectorHasNoLeds)
 {
-    const auto compact = segments (16, [] (int i) { return i == 0; }, -1);
+    const auto compact = segments (
+        16, [] (int i) { return i == 0; }, -1);
     EXPECT_EQ (uitest::countPixels (compact, compact.getBounds(), uitest::isReddish), 0);
-    const auto full = segments (30, [] (int i) { return i == 0; }, -1);
+    const auto full = segments (
+        30, [] (int i) { return i == 0; }, -1);
     EXPECT_GT (uitest::countPixels (full, full.getBounds(), uitest::isReddish), 0);
 }
 
@@ -149,7 +163,8 @@ TEST_F (SegmentPainting, EmptyListDrawsNothing)
 {
     juce::Image image (juce::Image::ARGB, 50, 30, true);
     juce::Graphics g (image);
-    mz48ui::paintSegments (g, { 0.0f, 0.0f, 50.0f, 30.0f }, {}, [] (int) { return true; }, -1, 10.0f);
+    mz48ui::paintSegments (
+        g, {0.0f, 0.0f, 50.0f, 30.0f}, {}, [] (int) { return true; }, -1, 10.0f);
     EXPECT_EQ (uitest::countPixels (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() != 0; }), 0);
 }
 
@@ -157,9 +172,9 @@ TEST_F (SegmentPainting, SectionRuleAtAlphaZeroIsInvisible)
 {
     juce::Image image (juce::Image::ARGB, 128, 12, true);
     juce::Graphics g (image);
-    mz48ui::paintSectionRule (g, { 0.0f, 0.0f, 128.0f, 12.0f }, "LEVEL", 0.0f);
+    mz48ui::paintSectionRule (g, {0.0f, 0.0f, 128.0f, 12.0f}, "LEVEL", 0.0f);
     EXPECT_EQ (uitest::countPixels (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() != 0; }), 0);
-    mz48ui::paintSectionRule (g, { 0.0f, 0.0f, 128.0f, 12.0f }, "LEVEL", 1.0f);
+    mz48ui::paintSectionRule (g, {0.0f, 0.0f, 128.0f, 12.0f}, "LEVEL", 1.0f);
     EXPECT_GT (uitest::countPixels (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() != 0; }), 0);
 }
 
@@ -167,7 +182,7 @@ TEST_F (SegmentPainting, EmptyPillStillDrawsItsFace)
 {
     juce::Image image (juce::Image::ARGB, 100, 30, true);
     juce::Graphics g (image);
-    mz48ui::paintPill (g, { 0.0f, 0.0f, 100.0f, 30.0f }, {}, false, false, false, false, 9.5f, mz48ui::Palette::alert);
+    mz48ui::paintPill (g, {0.0f, 0.0f, 100.0f, 30.0f}, {}, false, false, false, false, 9.5f, mz48ui::Palette::alert);
     EXPECT_EQ (image.getPixelAt (50, 15).getAlpha(), 255);
     EXPECT_EQ (image.getPixelAt (50, 28).getAlpha(), 255); // the shadow below the face
 }

@@ -1,7 +1,7 @@
+#include "UiTestSupport.h"
 #include "ui/BounceSelector.h"
 #include "ui/Palette.h"
 #include "ui/StatusPill.h"
-#include "UiTestSupport.h"
 
 namespace
 {
@@ -35,7 +35,9 @@ TEST (PillLogic, LedAlpha)
     EXPECT_EQ (mz48ui::pillLedColour (Palette::amber, true, -halfPi).getAlpha(), 115);
     EXPECT_EQ (mz48ui::pillLedColour (Palette::amber, true, halfPi).getAlpha(), 255);
     EXPECT_EQ (mz48ui::pillLedColour (Palette::amber, false, -halfPi).getAlpha(), 255);
-    EXPECT_EQ (mz48ui::pillLedColour (Palette::amber.withAlpha (static_cast<juce::uint8> (100)), true, -halfPi).getAlpha(), 45);
+    EXPECT_EQ (
+        mz48ui::pillLedColour (Palette::amber.withAlpha (static_cast<juce::uint8> (100)), true, -halfPi).getAlpha(),
+        45);
     EXPECT_EQ (mz48ui::pillLedColour (Palette::idle, true, halfPi), Palette::alert);
 }
 
@@ -43,7 +45,7 @@ class SelectorWidget : public uitest::WidgetTest
 {
 protected:
     uitest::GestureHost host;
-    mz48ui::BounceSelector selector { host.parameter (paramId::bounceFor) };
+    mz48ui::BounceSelector selector{host.parameter (paramId::bounceFor)};
     int changes = 0;
 
     void SetUp() override
@@ -56,11 +58,11 @@ protected:
 TEST_F (SelectorWidget, ClickOnTheOtherHalfIsOneGesture)
 {
     ASSERT_EQ (selector.getSelection(), 0);
-    selector.mouseDown (uitest::mouseEvent (selector, { 40.0f, 15.0f }, { 40.0f, 15.0f }));
+    selector.mouseDown (uitest::mouseEvent (selector, {40.0f, 15.0f}, {40.0f, 15.0f}));
     EXPECT_EQ (host.gesturesBegun, 0);
     EXPECT_EQ (changes, 0);
 
-    selector.mouseDown (uitest::mouseEvent (selector, { 123.0f, 15.0f }, { 123.0f, 15.0f }));
+    selector.mouseDown (uitest::mouseEvent (selector, {123.0f, 15.0f}, {123.0f, 15.0f}));
     EXPECT_EQ (selector.getSelection(), 1);
     EXPECT_EQ (host.plainValue (paramId::bounceFor), 1.0f);
     EXPECT_EQ (host.gesturesBegun, 1);
@@ -79,12 +81,12 @@ TEST_F (SelectorWidget, FollowsChangesMadeElsewhere)
 TEST_F (SelectorWidget, OnlyTheSelectedSegmentShowsItsLed)
 {
     selector.setLookAndFeel (&look);
-    for (const auto selected : { 0, 1 })
+    for (const auto selected : {0, 1})
     {
         host.setPlain (paramId::bounceFor, static_cast<float> (selected));
         const auto image = snapshot (selector, "selector_" + juce::String (selected));
-        const auto left = uitest::countPixels (image, { 0, 0, 123, 30 }, uitest::isReddish);
-        const auto right = uitest::countPixels (image, { 123, 0, 124, 30 }, uitest::isReddish);
+        const auto left = uitest::countPixels (image, {0, 0, 123, 30}, uitest::isReddish);
+        const auto right = uitest::countPixels (image, {123, 0, 124, 30}, uitest::isReddish);
         EXPECT_EQ (selected == 0 ? right : left, 0) << selected;
         EXPECT_GT (selected == 0 ? left : right, 0) << selected;
     }
@@ -93,9 +95,9 @@ TEST_F (SelectorWidget, OnlyTheSelectedSegmentShowsItsLed)
 
 TEST_F (SelectorWidget, HoverFollowsTheHalves)
 {
-    selector.mouseMove (uitest::mouseEvent (selector, { 200.0f, 15.0f }, { 200.0f, 15.0f }, {}));
+    selector.mouseMove (uitest::mouseEvent (selector, {200.0f, 15.0f}, {200.0f, 15.0f}, {}));
     EXPECT_EQ (selector.getHoverIndex(), 1);
-    selector.mouseExit (uitest::mouseEvent (selector, { 300.0f, 15.0f }, { 300.0f, 15.0f }, {}));
+    selector.mouseExit (uitest::mouseEvent (selector, {300.0f, 15.0f}, {300.0f, 15.0f}, {}));
     EXPECT_EQ (selector.getHoverIndex(), -1);
 }
 
@@ -112,7 +114,7 @@ protected:
     }
 
     /** The LED's square: centred at (13.5, 14.25) for a 128 x 30 pill. */
-    static juce::Rectangle<int> ledArea() { return { 6, 7, 16, 16 }; }
+    static juce::Rectangle<int> ledArea() { return {6, 7, 16, 16}; }
 };
 
 TEST_F (PillWidget, UnlitLedShowsOnlyTheUnlitColour)
@@ -125,13 +127,15 @@ TEST_F (PillWidget, UnlitLedShowsOnlyTheUnlitColour)
     const auto lit = snapshot (pill, "pill_lit");
 
     EXPECT_EQ (idle.getPixelAt (14, 15), juce::Colour (0xff3a2a28));
-    EXPECT_EQ (uitest::countPixels (idle, ledArea(), [&] (juce::Colour c) { return c.getGreen() > c.getRed() + 20; }), 0);
+    EXPECT_EQ (uitest::countPixels (idle, ledArea(), [&] (juce::Colour c) { return c.getGreen() > c.getRed() + 20; }),
+               0);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 128; ++x)
             ASSERT_EQ (idle.getPixelAt (x, y), clear.getPixelAt (x, y));
 
     EXPECT_EQ (lit.getPixelAt (14, 15), mz48ui::Palette::ok);
-    EXPECT_GT (uitest::countPixels (lit, ledArea(), [&] (juce::Colour c) { return c.getGreen() > c.getRed() + 20; }), 20);
+    EXPECT_GT (uitest::countPixels (lit, ledArea(), [&] (juce::Colour c) { return c.getGreen() > c.getRed() + 20; }),
+               20);
 }
 
 TEST_F (PillWidget, ClickCountsOnlyWhenReleasedOnThePill)
@@ -139,9 +143,9 @@ TEST_F (PillWidget, ClickCountsOnlyWhenReleasedOnThePill)
     const juce::Point<float> inside (60.0f, 15.0f);
     pill.mouseUp (uitest::mouseEvent (pill, inside, inside));
     EXPECT_EQ (clicks, 1);
-    pill.mouseUp (uitest::mouseEvent (pill, { 128.0f, 15.0f }, inside));
-    pill.mouseUp (uitest::mouseEvent (pill, { 60.0f, 30.0f }, inside));
-    pill.mouseUp (uitest::mouseEvent (pill, { 200.0f, 15.0f }, inside));
+    pill.mouseUp (uitest::mouseEvent (pill, {128.0f, 15.0f}, inside));
+    pill.mouseUp (uitest::mouseEvent (pill, {60.0f, 30.0f}, inside));
+    pill.mouseUp (uitest::mouseEvent (pill, {200.0f, 15.0f}, inside));
     EXPECT_EQ (clicks, 1);
 }
 

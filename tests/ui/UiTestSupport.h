@@ -59,9 +59,9 @@ private:
 };
 
 /** A synthetic mouse event on component c at pos, with the button gone down at down. */
-inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::Point<float> down,
-                                    juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                    int clicks = 1)
+inline juce::MouseEvent
+mouseEvent (juce::Component& c, juce::Point<float> pos, juce::Point<float> down,
+            juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), int clicks = 1)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
@@ -105,8 +105,7 @@ inline bool isReddish (juce::Colour c)
 }
 
 /** Pixels of image inside area for which test holds. */
-template <typename Test>
-int countPixels (const juce::Image& image, juce::Rectangle<int> area, Test test)
+template <typename Test> int countPixels (const juce::Image& image, juce::Rectangle<int> area, Test test)
 {
     int n = 0;
     area = area.getIntersection (image.getBounds());
