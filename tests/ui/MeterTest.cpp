@@ -181,10 +181,11 @@ TEST_F (MeterWidget, FullPeakLightsEveryCellAndSilenceNone)
     {
         const auto p = cellCentre (true, i);
         EXPECT_EQ (full.getPixelAt (p.x, p.y).getAlpha(), 255) << i;
-        const auto expected = i >= 30 ? mz48ui::Palette::hot : mz48ui::Palette::meterOk;
-        if (i == 0 || i == 31)
-            EXPECT_EQ (full.getPixelAt (p.x, p.y), expected) << i;
     }
+    // The top cells are hot, the bottom ones the plain meter colour.
+    const auto top = cellCentre (true, 31), bottomCell = cellCentre (true, 0);
+    EXPECT_EQ (full.getPixelAt (top.x, top.y), mz48ui::Palette::hot);
+    EXPECT_EQ (full.getPixelAt (bottomCell.x, bottomCell.y), mz48ui::Palette::meterOk);
 
     mz48ui::Meter silent (true);
     silent.setBounds (0, 0, 92, 250);
