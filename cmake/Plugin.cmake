@@ -14,6 +14,9 @@ juce_add_plugin(NOLQMZ48
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+include(cmake/Resources.cmake)
+target_link_libraries(NOLQMZ48 PRIVATE NOLQResources)
+
 # The standalone application carries the product's own name.
 set_target_properties(NOLQMZ48_Standalone PROPERTIES OUTPUT_NAME "NOLQ Sorvalin")
 

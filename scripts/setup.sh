@@ -16,6 +16,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils
     libebur128-dev ffmpeg opus-tools
+    fonts-roboto-unhinted python3-fonttools
 )
 
 missing=()

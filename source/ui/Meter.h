@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace mz48ui
+{
+
+/** The vertical peak meter: a falling bar with a short peak hold and a long hold on a two-slope
+    dB scale. The draggable (IN) flavour also edits its attached parameter: drag, wheel and
+    double-click, each change one gesture. */
+class Meter : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    /** draggable makes the IN flavour (bar on the right, hot LED, "DRAG" hint, mouse editing). */
+    explicit Meter (bool draggable);
+    ~Meter() override;
+
+    /** One tick of the ballistics for a linear peak (>= 0; non-finite counts as silence), then a repaint. */
+    void setLevel (float linearPeak);
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    float mark = -3.0f;                                    ///< marked level in dB, written by the owner
+    float longHold = -120.0f;                              ///< highest level of about the last 120 ticks, dB
+    juce::String readout;                                  ///< text under the bar, written by the owner
+    std::unique_ptr<juce::ParameterAttachment> attachment; ///< the parameter a draggable meter edits
+    float value = 0.0f; ///< the parameter's value in dB as the owner last reported it
+
+    /** True for the IN flavour. */
+    bool isDraggable() const noexcept { return draggable; }
+    /** The level the bar shows, dB. */
+    float getDisplay() const noexcept { return display; }
+    /** The held peak, dB. */
+    float getPeakHold() const noexcept { return peakHold; }
+
+private:
+    bool draggable;
+    float display = -120.0f;
+    float peakHold = -120.0f;
+    int peakHoldTicks = 0;
+    int longHoldTicks = 0;
+    float dragStartValue = 0.0f;
+
+    bool editable() const noexcept { return draggable && attachment != nullptr; }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
+};
+
+/** A linear peak in dB for the meter: -120 for silence (<= 1e-6, or not finite), else at least -100. */
+float meterLevelDb (float linearPeak);
+
+/** dB to the fraction of the bar height: -36..-12 dB fill the lower 40 %, -12..0 dB the upper 60 %. */
+float levelToFill (float dB);
+
+/** The inverse of levelToFill. */
+float fillToLevel (float fill);
+
+/** The bar's fall: instant rise, at most 1.2 dB down per tick. */
+float fallTowards (float display, float level);
+
+/** One tick of a hold: a level at or above the hold takes it for holdTicks ticks, after which the
+    hold drops straight to the current level. */
+void advanceHold (float level, float& hold, int& ticksLeft, int holdTicks);
+
+/** Whether cell i (0 at the bottom, 32 in all) is lit for the display and held peak levels. */
+bool meterCellLit (int cell, float display, float peakHold);
+
+/** The trim a drag of dy pixels (down positive) gives from start: 0.1 dB per pixel, 0.02 with
+    fine, on tenths of a dB, within -12..0. */
+float dragTrimValue (float start, int dy, bool fine);
+
+/** The trim one wheel movement gives: 0.5 dB per notch in its direction, within -12..0. */
+float wheelTrimValue (float current, float deltaY);
+
+} // namespace mz48ui
