@@ -18,6 +18,7 @@ public:
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -78,8 +79,12 @@ TEST (Parameters, defaultsAndTheirTexts)
     const char* texts[] = { "5.0", "Centre", "Streaming", nullptr, "0.0 dB", nullptr };
 
     for (int i = 0; i < 6; ++i)
+    {
         if (texts[i] != nullptr)
+        {
             EXPECT_EQ (list[i]->getCurrentValueAsText(), texts[i]) << i;
+        }
+    }
 
     EXPECT_FLOAT_EQ (host.tree.getRawParameterValue ("finish")->load(), 5.0f);
     EXPECT_FLOAT_EQ (host.tree.getRawParameterValue ("balance")->load(), 0.0f);
