@@ -195,7 +195,9 @@ void StartupTrace::watchdogPass (Watchdog& w)
         w.lastAudioSeen = audioMs;
     }
     const double audioGap = audioMs > 0.0 ? now - audioMs : 0.0;
-    const double pingWait = w.heartbeat->load() == pingUnanswered ? now - w.pingPostedMs : 0.0;
+    // Only a ping left over from an earlier pass is waiting. The one this pass may just
+    // have posted is not: counting it would keep a message stall from ever ending.
+    const double pingWait = answered == pingUnanswered ? now - w.pingPostedMs : 0.0;
 
     const bool audioStalled = w.audioSeen && audioGap > static_cast<double> (blockBudgetMs.load()) + stallSlackMs
                               && audioGap < audioStoppedMs;
