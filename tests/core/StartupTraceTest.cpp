@@ -287,17 +287,24 @@ TEST (StartupTrace, audioStallsAreNumberedSpacedAndCapped)
     auto record = std::make_shared<SinkRecord>();
     nolqdiag::StartupTrace trace ("MZ-48", clock.function());
     trace.setSink (std::make_unique<RecordingSink> (record));
-    trace.blockBudgetMs = 10.0f;
+    // Blocks of 50 ms: the audio has stalled once nothing was timed for more than 70 ms.
+    trace.blockBudgetMs = 50.0f;
     ASSERT_TRUE (trace.startThread());
 
-    const auto audioRuns = [&]
+    const auto untilWhileAudioFlows = [&] (const std::regex& pattern, size_t count, int timeoutMs)
     {
-        trace.lastAudioMs = trace.nowMs();
-        testsupport::pumpMessagesFor (30);
+        return testsupport::pumpMessagesUntil (
+            [&]
+            {
+                trace.lastAudioMs = trace.nowMs();
+                return countMatching (*record, pattern) >= count;
+            },
+            timeoutMs);
     };
+    const std::regex never ("^$never");
 
     // The first stall: audio stopped about 100 ms ago; then it comes back.
-    audioRuns();
+    untilWhileAudioFlows (never, 1, 30);
     clock.jump (100.0);
     ASSERT_TRUE (waitForCount (*record, stallAnnouncement, 1));
     std::smatch match;
@@ -308,14 +315,13 @@ TEST (StartupTrace, audioStallsAreNumberedSpacedAndCapped)
         << first;
     EXPECT_GE (std::stoi (match[1]), 100);
     EXPECT_LT (std::stoi (match[1]), 400);
-    audioRuns();
-    ASSERT_TRUE (waitForCount (*record, std::regex (R"(^STALL 1 over \(audio is back\)$)"), 1));
+    ASSERT_TRUE (untilWhileAudioFlows (std::regex (R"(^STALL 1 over \(audio is back\)$)"), 1, 3000));
 
     // Within 500 ms of the last stall line no new one is written.
     clock.jump (100.0);
     testsupport::pumpMessagesFor (60);
     EXPECT_EQ (countMatching (*record, stallAnnouncement), 1u);
-    audioRuns();
+    untilWhileAudioFlows (never, 1, 30);
 
     // Audio that stopped for 2 s or more is stopped, not stalled.
     clock.jump (2500.0);
@@ -323,16 +329,19 @@ TEST (StartupTrace, audioStallsAreNumberedSpacedAndCapped)
     EXPECT_EQ (countMatching (*record, stallAnnouncement), 1u);
 
     // Stall after stall until the cap; each a little over 500 ms apart.
+    const std::regex recovery (R"(^STALL \d+ over \()");
     for (int attempt = 0; attempt < 33; ++attempt)
     {
         const auto before = countMatching (*record, stallAnnouncement);
-        audioRuns();
+        const auto recovered = countMatching (*record, recovery);
+        untilWhileAudioFlows (never, 1, 20);
         clock.jump (600.0);
         const bool announced = waitForCount (*record, stallAnnouncement, before + 1, before < 30 ? 3000 : 100);
         EXPECT_EQ (announced, before < 30) << "after " << before << " stall lines";
-        audioRuns();
+        if (announced)
+            EXPECT_TRUE (untilWhileAudioFlows (recovery, recovered + 1, 3000));
     }
-    testsupport::pumpMessagesFor (50);
+    untilWhileAudioFlows (never, 1, 50);
 
     // Numbered 1..30 in order, spaced by more than 500 ms, every recovery repeating the last number.
     int last = 0;
