@@ -190,7 +190,7 @@ TEST_P (ParamUndoSequence, recordsWhatTheGesturesMoved)
 }
 
 INSTANTIATE_TEST_SUITE_P (Gestures, ParamUndoSequence, ::testing::ValuesIn (undoCases),
-                          [] (const ::testing::TestParamInfo<UndoCase>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<UndoCase>& row) { return std::string (row.param.name); });
 
 TEST (ParamUndo, undoAndRedoAreOneGestureEachAndRecordNoStep)
 {

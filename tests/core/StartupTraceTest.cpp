@@ -339,7 +339,9 @@ TEST (StartupTrace, audioStallsAreNumberedSpacedAndCapped)
         const bool announced = waitForCount (*record, stallAnnouncement, before + 1, before < 30 ? 3000 : 100);
         EXPECT_EQ (announced, before < 30) << "after " << before << " stall lines";
         if (announced)
+        {
             EXPECT_TRUE (untilWhileAudioFlows (recovery, recovered + 1, 3000));
+        }
     }
     untilWhileAudioFlows (never, 1, 50);
 

@@ -450,7 +450,7 @@ const LoadCase loadCases[] = {
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (Attributes, StateLoadDefaults, ::testing::ValuesIn (loadCases),
-                          [] (const ::testing::TestParamInfo<LoadCase>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<LoadCase>& row) { return std::string (row.param.name); });
 
 namespace
 {
@@ -517,7 +517,7 @@ TEST_P (StateLoadRejects, changesNothingAndKeepsTheUndoHistory)
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, StateLoadRejects, ::testing::ValuesIn (rejectCases()),
-                          [] (const ::testing::TestParamInfo<RejectCase>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<RejectCase>& row) { return std::string (row.param.name); });
 
 TEST_F (StateBlock, aRootTagOfAnotherCaseIsAcceptedAndClearsTheHistory)
 {
@@ -618,4 +618,25 @@ TEST_F (StateBlock, boundedFuzzLeavesEverythingFinite)
         ASSERT_GE (processor->getCurrentProgram(), 0);
         ASSERT_LE (processor->getCurrentProgram(), 7);
     }
+}
+
+TEST_F (StateBlock, bytesAfterTheDocumentAreIgnored)
+{
+    // Wrappers keep private data behind the block; should any of it reach the load, the
+    // text length stops the parser before it.
+    processor->uiWidth = 1024;
+    processor->currentProgram = 6;
+    setPlain (*processor, "balance", 4.5f);
+    const auto block = save (*processor);
+
+    auto padded = block;
+    const char trailer[] = "JUCEPrivateData\x01\x02\x03<MZ48 uiWidth=\"1\"/>";
+    padded.append (trailer, sizeof (trailer));
+
+    Processor fresh;
+    load (fresh, padded);
+    EXPECT_EQ (fresh.uiWidth.load(), 1024);
+    EXPECT_EQ (fresh.getCurrentProgram(), 6);
+    EXPECT_NEAR (plain (fresh, "balance"), 4.5f, 1.0e-4f);
+    EXPECT_EQ (save (fresh), block);
 }
