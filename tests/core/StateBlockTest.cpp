@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -562,8 +563,12 @@ TEST_F (StateBlock, boundedFuzzLeavesEverythingFinite)
     const std::string validText (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
     const char* const numbers[] = { "nan", "-nan", "inf", "-inf", "1e39", "-1e300", "1e-320", "", "x", "99999999999" };
 
-    juce::Random random (20261221);
-    for (int iteration = 0; iteration < 3000; ++iteration)
+    // A few thousand cases in CI; NOLQ_STATE_FUZZ_CASES and NOLQ_STATE_FUZZ_SEED run more by hand.
+    const auto environment = [] (const char* name, const char* fallback)
+    { return juce::SystemStats::getEnvironmentVariable (name, fallback).getLargeIntValue(); };
+    const int cases = static_cast<int> (std::max<juce::int64> (1, environment ("NOLQ_STATE_FUZZ_CASES", "3000")));
+    juce::Random random (environment ("NOLQ_STATE_FUZZ_SEED", "20261221"));
+    for (int iteration = 0; iteration < cases; ++iteration)
     {
         juce::MemoryBlock block;
         switch (iteration % 4)
