@@ -1,6 +1,7 @@
 #include "core/MZ48AudioProcessor.h"
 
 #include "core/CeilingPair.h"
+#include "core/FactoryPrograms.h"
 #include "core/Parameters.h"
 #include "core/Platform.h"
 #include "ui/MZ48AudioProcessorEditor.h"
@@ -22,9 +23,14 @@ void raiseMaximum (std::atomic<float>& maximum, float value) noexcept
     }
 }
 
+/** A parameter's raw value once per block; missing or non-finite (a damaged state can
+    carry "nan") reads as the fallback, which is the parameter's default. */
 float rawValue (const std::atomic<float>* value, float fallback) noexcept
 {
-    return value != nullptr ? value->load() : fallback;
+    if (value == nullptr)
+        return fallback;
+    const float v = value->load();
+    return std::isfinite (v) ? v : fallback;
 }
 
 /** The dry path's gain for an input trim in dB; a trim at -100 dB or below is silence. */
@@ -191,7 +197,7 @@ bool MZ48AudioProcessor::hasEditor() const
 
 int MZ48AudioProcessor::getNumPrograms()
 {
-    return 1;
+    return numFactoryPrograms;
 }
 
 int MZ48AudioProcessor::getCurrentProgram()
@@ -199,18 +205,133 @@ int MZ48AudioProcessor::getCurrentProgram()
     return currentProgram.load();
 }
 
-void MZ48AudioProcessor::setCurrentProgram (int) {}
-
-const juce::String MZ48AudioProcessor::getProgramName (int)
+void MZ48AudioProcessor::setCurrentProgram (int index)
 {
+    // Negative indices fail the unsigned test too.
+    if (static_cast<unsigned int> (index) >= static_cast<unsigned int> (getNumPrograms()))
+        return;
+
+    // Re-selecting the current program must not undo what the user changed since.
+    if (index == currentProgram.load())
+        return;
+
+    currentProgram = index;
+    applyFactoryProgram (index);
+}
+
+const juce::String MZ48AudioProcessor::getProgramName (int index)
+{
+    if (index <= 0)
+        return defaultFactoryProgram.name;
+    if (index < numFactoryPrograms)
+        return factoryProgramTable[static_cast<size_t> (index - 1)].name;
     return {};
 }
 
 void MZ48AudioProcessor::changeProgramName (int, const juce::String&) {}
 
+void MZ48AudioProcessor::applyFactoryProgram (int index)
+{
+    if (index >= numFactoryPrograms)
+        return;
+
+    const auto& program = index <= 0 ? defaultFactoryProgram : factoryProgramTable[static_cast<size_t> (index - 1)];
+    setParameterWithGesture (paramId::finish, program.finish);
+    setParameterWithGesture (paramId::balance, program.balance);
+    setParameterWithGesture (paramId::bounceFor, static_cast<float> (program.bounceFor));
+}
+
+void MZ48AudioProcessor::setParameterWithGesture (const juce::String& parameterId, float value)
+{
+    auto* const parameter = parameters.getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+    parameter->endChangeGesture();
+}
+
+namespace
+{
+/** The processor's own root attributes, in the order a load strips them. */
+const char* const extraAttributes[] = { "uiWidth", "program", "stateVersion", "calTrimDb", "calSongLufs",
+                                        "learnedInBounce" };
+const juce::Identifier bounceReportType { "BounceReport" };
+
+/** A float read from a state attribute, the fallback when it is absent. */
+float floatAttribute (const juce::ValueTree& tree, const juce::Identifier& name, float fallback)
+{
+    return static_cast<float> (static_cast<double> (tree.getProperty (name, static_cast<double> (fallback))));
+}
+
+/** JUCE reads "nan" and "inf" as numbers, and a finite double can still overflow a float,
+    so a non-finite value takes the fallback: a damaged file must not silence the output. */
+float finiteAttribute (const juce::ValueTree& tree, const juce::Identifier& name, float fallback)
+{
+    const float value = floatAttribute (tree, name, fallback);
+    return std::isfinite (value) ? value : fallback;
+}
+
+/** A report field with its name, the published member and its default on load. */
+struct ReportField
+{
+    const char* name;
+    std::atomic<float> MZ48AudioProcessor::PublishedReport::*member;
+    float fallback;
+};
+
+using Report = MZ48AudioProcessor::PublishedReport;
+
+/** The 18 float fields of the saved report, in the order they follow "time". */
+const ReportField reportFields[] = {
+    { "seconds", &Report::seconds, 0.0f },
+    { "truePeakDb", &Report::truePeakDb, -120.0f },
+    { "lowCorrelation", &Report::lowCorrelation, 1.0f },
+    { "lowSideDb", &Report::lowSideDb, -120.0f },
+    { "harshPerMinute", &Report::harshPerMinute, 0.0f },
+    { "harshHz", &Report::harshHz, 0.0f },
+    { "plrDb", &Report::plrDb, 0.0f },
+    { "inputPeakDb", &Report::inputPeakDb, -120.0f },
+    { "guardMaxDb", &Report::guardMaxDb, 0.0f },
+    { "toneSeconds", &Report::toneSeconds, 0.0f },
+    { "toneLowDb", &Report::toneLowDb, 0.0f },
+    { "toneLowMidDb", &Report::toneLowMidDb, 0.0f },
+    { "tonePresDb", &Report::tonePresDb, 0.0f },
+    { "toneAirDb", &Report::toneAirDb, 0.0f },
+    { "tonePeakDb", &Report::tonePeakDb, 0.0f },
+    { "tonePeakHz", &Report::tonePeakHz, 0.0f },
+    { "streamedPeakDb", &Report::streamedPeakDb, -120.0f },
+    { "streamedSeconds", &Report::streamedSeconds, 0.0f },
+};
+} // namespace
+
 void MZ48AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    auto state = parameters.copyState();
+    if (! state.isValid())
+        return;
+
+    state.setProperty ("stateVersion", 1, nullptr);
+    state.setProperty ("uiWidth", uiWidth.load(), nullptr);
+    state.setProperty ("program", currentProgram.load(), nullptr);
+    if (learnState.load() == mz48::learnLocked)
+    {
+        state.setProperty ("calTrimDb", static_cast<double> (learnedTrimDb.load()), nullptr);
+        state.setProperty ("calSongLufs", static_cast<double> (learnedSongLufs.load()), nullptr);
+    }
+    state.setProperty ("learnedInBounce", learnedInBounce.load(), nullptr);
+
+    if (reportHeld.load())
+    {
+        juce::ValueTree held (bounceReportType);
+        held.setProperty ("time", report.time.load(), nullptr);
+        for (const auto& field : reportFields)
+            held.setProperty (field.name, static_cast<double> ((report.*field.member).load()), nullptr);
+        state.appendChild (held, nullptr);
+    }
+
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -218,10 +339,53 @@ void MZ48AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void MZ48AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    // Compared without regard to case, as the framework's tag test does (without its debug assertion).
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (paramUndo != nullptr)
+        paramUndo->invalidateHistory();
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    uiWidth = static_cast<int> (tree.getProperty ("uiWidth", 0));
+    currentProgram = juce::jlimit (0, getNumPrograms() - 1, static_cast<int> (tree.getProperty ("program", 0)));
+
+    if (tree.hasProperty ("calTrimDb"))
+    {
+        // A non-finite trim counts as no calibration at all.
+        const float trimDb = floatAttribute (tree, "calTrimDb", 0.0f);
+        if (std::isfinite (trimDb))
+        {
+            const float songLufs = finiteAttribute (tree, "calSongLufs", -18.0f);
+            const juce::ScopedLock entered (*calibrationLock);
+            restoredCalibration.trimDb = trimDb;
+            restoredCalibration.songLufs = songLufs;
+            restoredCalibration.pending = true;
+            learnState = mz48::learnLocked;
+            learnedTrimDb = trimDb;
+            learnedSongLufs = songLufs;
+        }
+    }
+
+    learnedInBounce = static_cast<bool> (tree.getProperty ("learnedInBounce", false));
+
+    auto held = tree.getChildWithName (bounceReportType);
+    if (held.isValid())
+    {
+        // Raised first: while a report is held the audio thread leaves the values alone.
+        reportHeld = true;
+        report.time = static_cast<juce::int64> (held.getProperty ("time", 0));
+        for (const auto& field : reportFields)
+            report.*field.member = finiteAttribute (held, field.name, field.fallback);
+    }
+
+    for (const auto* name : extraAttributes)
+        tree.removeProperty (name, nullptr);
+    if (held.isValid())
+        tree.removeChild (held, nullptr);
+
+    parameters.replaceState (tree);
 }
 
 bool MZ48AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -518,9 +682,7 @@ void MZ48AudioProcessor::timerCallback()
     const float current = range.convertFrom0to1 (parameter->getValue());
     if (std::abs (current - trim) > 0.05f)
     {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (trim)));
-        parameter->endChangeGesture();
+        setParameterWithGesture (paramId::inTrim, trim);
         restartChecksRequest = true;
     }
     appliedAutoTrim = trim;

@@ -146,6 +146,10 @@ public:
 
 private:
     void timerCallback() override;
+    /** Writes the values of factory program index (0 or below: "Default"; above 7: nothing). */
+    void applyFactoryProgram (int index);
+    /** Writes one parameter, snapped to its range, as one change gesture the host sees. */
+    void setParameterWithGesture (const juce::String& parameterId, float value);
     void applyRestoredCalibration();
     void consumeRequests();
     bool detectOfflineStart();
