@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 namespace mz48ui
 {
 
@@ -178,7 +180,19 @@ void startFontWarmUp()
         return;
 
     ++warmUpsStarted;
-    if (!juce::Thread::launch (juce::Thread::Priority::low, [] { warmUpFonts(); }))
+
+    // A launched thread deletes itself when it ends; JUCE 7 may still hold that thread's
+    // start lock then, so the warm-up begins only once the launch has fully returned.
+    const auto launched = std::make_shared<std::atomic<bool>> (false);
+    const bool started = juce::Thread::launch (juce::Thread::Priority::low, [launched] {
+        while (!launched->load())
+            juce::Thread::sleep (1);
+        warmUpFonts();
+    });
+
+    if (started)
+        launched->store (true);
+    else
         fontWarmUpState.store (2);
 }
 
