@@ -1012,7 +1012,7 @@ void Engine::addLearnBlock (float meanSquare)
     l.shortTermLufs = static_cast<float> (10.0 * std::log10 (sum / l.ringFill + 1e-12) - 0.691);
 
     // Quiet passages and the first 0.9 s are not music to learn from.
-    if (l.ringFill < 10 || ! (l.shortTermLufs > -40.0f))
+    if (l.ringFill < 10 || !(l.shortTermLufs > -40.0f))
         return;
 
     if (l.learnState == learnLocked)
@@ -1218,7 +1218,7 @@ void Engine::analyseToneInput (double mid)
 {
     for (auto& band : toneBands)
     {
-        if (! band.enabled)
+        if (!band.enabled)
             continue;
         const double y = band.process (mid);
         band.blockEnergy += y * y;
@@ -1278,7 +1278,7 @@ void Engine::analyseTone()
     for (int i = 2; i <= 25; ++i)
     {
         const float centre = toneBands[i].centreHz;
-        if (centre < 1500.0f || centre > 6500.0f || ! toneBands[i + 2].enabled)
+        if (centre < 1500.0f || centre > 6500.0f || !toneBands[i + 2].enabled)
             continue;
         const auto level = [&levels] (int b) { return levels[static_cast<size_t> (b)]; };
         const double prominence = level (i) - (level (i - 2) + level (i + 2)) / 2.0;

@@ -254,9 +254,9 @@ public:
     float truePeakHistory[2][3]{};
 
     // Loudness meter of the trimmed input.
-    Biquad kWeighting[4]; ///< stage-major: shelf left, shelf right, high-pass left, high-pass right
-    double blockSum = 0.0;  ///< squared K-weighted samples of both channels in the current 400 ms block
-    int blockCount = 0;     ///< samples in the current block
+    Biquad kWeighting[4];    ///< stage-major: shelf left, shelf right, high-pass left, high-pass right
+    double blockSum = 0.0;   ///< squared K-weighted samples of both channels in the current 400 ms block
+    int blockCount = 0;      ///< samples in the current block
     int blockLength = 19200; ///< samples per block
     static constexpr int histogramBins = 800; ///< 0.1 LU each, bin 0 starting at -70 LUFS
     double histogramSum[histogramBins]{};     ///< summed block mean squares per bin

@@ -36,8 +36,9 @@ protected:
         for (int b = 0; b < count; ++b)
         {
             for (int i = 0; i < length; ++i)
-                block[static_cast<size_t> (i)] = amplitude * static_cast<float> (std::sin (
-                    2.0 * juce::MathConstants<double>::pi * 1000.0 * (sinePosition + i) / 48000.0));
+                block[static_cast<size_t> (i)] =
+                    amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 *
+                                                              (sinePosition + i) / 48000.0));
             sinePosition += length;
             engine->measureLearnInput (block.data(), block.data(), length);
         }

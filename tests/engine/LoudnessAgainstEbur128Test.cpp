@@ -42,7 +42,8 @@ Stereo sine (double seconds, double frequency, double peakDb)
     const double amplitude = std::pow (10.0, peakDb / 20.0);
     Stereo s{std::vector<float> (n), std::vector<float> (n)};
     for (size_t i = 0; i < n; ++i)
-        s.left[i] = s.right[i] = static_cast<float> (amplitude * std::sin (twoPi * frequency * static_cast<double> (i) / rate));
+        s.left[i] = s.right[i] =
+            static_cast<float> (amplitude * std::sin (twoPi * frequency * static_cast<double> (i) / rate));
     return s;
 }
 

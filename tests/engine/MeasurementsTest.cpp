@@ -68,9 +68,8 @@ TEST_F (MeasurementsTest, truePeakOfKnownSequences)
         {"quarter-rate sine at 45 degrees", [] (int i) { return (i / 2) % 2 == 0 ? 0.70710678f : -0.70710678f; }, 64,
          0.8839f, 1e-4f},
         {"alternating 0.9", [] (int i) { return i % 2 == 0 ? 0.9f : -0.9f; }, 64, 0.9f, 1e-6f},
-        {"997 Hz at -6 dBFS",
-         [] (int i) { return static_cast<float> (0.5 * std::sin (twoPi * 997.0 * i / 48000.0)); }, 24000, 0.5f,
-         0.0005f},
+        {"997 Hz at -6 dBFS", [] (int i) { return static_cast<float> (0.5 * std::sin (twoPi * 997.0 * i / 48000.0)); },
+         24000, 0.5f, 0.0005f},
     };
 
     for (const auto& c : cases)
@@ -121,10 +120,12 @@ TEST_F (MeasurementsTest, inputPeakIsTheTrimmedInput)
     engine->inGain = engine->inGainTarget = 0.5f;
     std::mt19937 generator (3);
     std::uniform_real_distribution<float> noise (-0.7f, 0.7f);
-    run (*engine, 0.2, [&] (int i, float& l, float& r) {
-        l = noise (generator);
-        r = i == 5000 ? -0.8f : noise (generator);
-    });
+    run (*engine, 0.2,
+         [&] (int i, float& l, float& r)
+         {
+             l = noise (generator);
+             r = i == 5000 ? -0.8f : noise (generator);
+         });
     EXPECT_NEAR (engine->inputPeakDb, dB (0.4), 1e-5f);
 
     auto quiet = makeEngine();
@@ -191,11 +192,13 @@ TEST_F (MeasurementsTest, lowEndCorrelationAndSideLevel)
     {
         SCOPED_TRACE (c.name);
         auto e = makeEngine();
-        run (*e, 0.5, [&] (int i, float& l, float& r) {
-            const double phase = twoPi * 60.0 * i / 48000.0;
-            l = static_cast<float> (0.3 * std::sin (phase));
-            r = c.right (phase);
-        });
+        run (*e, 0.5,
+             [&] (int i, float& l, float& r)
+             {
+                 const double phase = twoPi * 60.0 * i / 48000.0;
+                 l = static_cast<float> (0.3 * std::sin (phase));
+                 r = c.right (phase);
+             });
         EXPECT_NEAR (e->lowCorrelation, c.correlation, c.correlationTolerance);
         EXPECT_NEAR (e->lowSideDb, c.sideDb, c.sideTolerance);
     }
@@ -211,7 +214,7 @@ TEST_F (MeasurementsTest, harshFiguresFromTheEventCounts)
         float perMinute;
         float hz;
     } cases[]{
-        {{0, 0, 0}, 30.0, 0.0f, 0.0f},   {{2, 2, 1}, 30.0, 10.0f, 2500.0f}, {{0, 3, 3}, 60.0, 6.0f, 3400.0f},
+        {{0, 0, 0}, 30.0, 0.0f, 0.0f},     {{2, 2, 1}, 30.0, 10.0f, 2500.0f}, {{0, 3, 3}, 60.0, 6.0f, 3400.0f},
         {{1, 0, 4}, 120.0, 2.5f, 4600.0f}, {{5, 0, 0}, 0.9, 0.0f, 2500.0f},
     };
 
@@ -249,15 +252,17 @@ TEST_F (MeasurementsTest, harshBurstsCountOnceEach)
     {
         SCOPED_TRACE (c.name);
         auto e = makeEngine();
-        run (*e, 4.0, [&] (int i, float& l, float& r) {
-            const double t = i / 48000.0;
-            const double fade = t < 0.1 ? 0.5 - 0.5 * std::cos (twoPi * 5.0 * t) : 1.0;
-            double x = fade * 0.3 * std::sin (twoPi * 200.0 * t);
-            for (const double start : c.burstStarts)
-                if (t >= start && t < start + c.burstSeconds)
-                    x += 0.3 * std::sin (twoPi * 3400.0 * t);
-            l = r = static_cast<float> (x);
-        });
+        run (*e, 4.0,
+             [&] (int i, float& l, float& r)
+             {
+                 const double t = i / 48000.0;
+                 const double fade = t < 0.1 ? 0.5 - 0.5 * std::cos (twoPi * 5.0 * t) : 1.0;
+                 double x = fade * 0.3 * std::sin (twoPi * 200.0 * t);
+                 for (const double start : c.burstStarts)
+                     if (t >= start && t < start + c.burstSeconds)
+                         x += 0.3 * std::sin (twoPi * 3400.0 * t);
+                 l = r = static_cast<float> (x);
+             });
 
         double total = 0.0;
         for (int band = 0; band < 3; ++band)
@@ -331,9 +336,9 @@ TEST_F (MeasurementsTest, toneBumpAndAirFollowTheRate)
         auto e = makeEngine (c.rate);
         std::mt19937 generator (9);
         std::uniform_real_distribution<float> noise (-0.17f, 0.17f);
-        run (*e, 1.2, [&] (int i, float& l, float& r) {
-            l = r = noise (generator) + static_cast<float> (0.1 * std::sin (twoPi * c.sineHz * i / c.rate));
-        });
+        run (*e, 1.2,
+             [&] (int i, float& l, float& r)
+             { l = r = noise (generator) + static_cast<float> (0.1 * std::sin (twoPi * c.sineHz * i / c.rate)); });
 
         EXPECT_NEAR (e->toneSeconds, 1.2, 1e-9) << "three accepted 400 ms blocks";
         if (c.peakHz > 0.0f)
@@ -362,9 +367,9 @@ TEST_F (MeasurementsTest, quietToneBlocksAreDropped)
     for (const auto& band : engine->toneBands)
         EXPECT_EQ (band.smoothedEnergy, 0.0);
 
-    run (*engine, 0.4, [] (int i, float& l, float& r) {
-        l = r = static_cast<float> (0.3 * std::sin (twoPi * 1000.0 * i / 48000.0));
-    });
+    run (*engine, 0.4,
+         [] (int i, float& l, float& r)
+         { l = r = static_cast<float> (0.3 * std::sin (twoPi * 1000.0 * i / 48000.0)); });
     EXPECT_NEAR (engine->toneSeconds, 0.4, 1e-9);
     const double energy = engine->toneBands[15].smoothedEnergy;
     EXPECT_GT (energy, 0.0);
@@ -444,7 +449,8 @@ TEST_F (MeasurementsTest, resetRestartsEveryFigureAndMeterButNotTheChainOrTheLea
     EXPECT_EQ (e->integratedLufs, -120.0f);
     EXPECT_EQ (e->guardMaxDb, 0.0f);
     EXPECT_EQ (e->toneSeconds, 0.0);
-    for (const float figure : {e->toneLowDb, e->toneLowMidDb, e->tonePresDb, e->toneAirDb, e->tonePeakDb, e->tonePeakHz})
+    for (const float figure :
+         {e->toneLowDb, e->toneLowMidDb, e->tonePresDb, e->toneAirDb, e->tonePeakDb, e->tonePeakHz})
         EXPECT_EQ (figure, 0.0f);
 
     EXPECT_EQ (e->blockSum, 0.0);
