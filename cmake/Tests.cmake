@@ -13,6 +13,7 @@ nolq_use_shared_code(NOLQTests)
 target_include_directories(NOLQTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries(NOLQTests PRIVATE GTest::gtest GTest::gmock)
 target_compile_definitions(NOLQTests PRIVATE NOLQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+include(cmake/TestReferences.cmake)
 
 gtest_discover_tests(NOLQTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 

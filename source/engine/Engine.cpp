@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace mz48
 {
@@ -270,10 +271,27 @@ void Engine::resetMeasurements()
     clearStates (lowMeterFilter);
     clearStates (lowListenTap);
     clearStates (kWeighting);
+    for (auto& history : truePeakHistory)
+        std::fill (std::begin (history), std::end (history), 0.0f);
+    blockSum = 0.0;
+    blockCount = 0;
+    std::fill (std::begin (histogramSum), std::end (histogramSum), 0.0);
+    std::fill (std::begin (histogramCount), std::end (histogramCount), 0);
+    gatedSum = 0.0;
+    gatedCount = 0;
     lowLL = lowRR = lowLR = 0.0;
     for (int band = 0; band < 3; ++band)
         harshEvents[band] = 0.0;
     heardSeconds = 0.0;
+    for (auto& band : toneBands)
+    {
+        for (auto& section : band.state)
+            section[0] = section[1] = 0.0;
+        band.blockEnergy = 0.0;
+        band.smoothedEnergy = 0.0;
+    }
+    toneSum = 0.0;
+    toneCount = 0;
 }
 
 //==============================================================================
@@ -301,6 +319,8 @@ void Engine::process (float* left, float* right, int n)
         right[i] *= inGain;
     }
 
+    measureInput (left, right, n);
+
     float tightenMax = 0.0f, glueMax = 0.0f, deHarshMax = 0.0f;
     for (int offset = 0; offset < n; offset += subBlockLength)
     {
@@ -322,6 +342,8 @@ void Engine::process (float* left, float* right, int n)
     seconds += n / sampleRate;
     if (heard)
         heardSeconds += n / sampleRate;
+
+    updateCallFigures();
 }
 
 void Engine::processSubBlock (float* left, float* right, int n)
@@ -337,7 +359,7 @@ void Engine::processSubBlock (float* left, float* right, int n)
         const float learnedLevel = inputGain > 0.0f ? learnedGain / inputGain : learnedGain;
         const float inputPeak = std::max (std::abs (left[i]), std::abs (right[i]));
 
-        // The tone analyser's input, (left + right) / 2 of the trimmed sample, belongs here.
+        analyseToneInput ((static_cast<double> (left[i]) + static_cast<double> (right[i])) * 0.5);
 
         // Low-end listen tap on the trimmed input, whatever is being listened to.
         float tapLeft = left[i], tapRight = right[i];
@@ -935,37 +957,358 @@ void Engine::updateToneFilters (bool force)
 }
 
 //==============================================================================
-// The level learner and the measurements proper are filled in elsewhere; these are the
-// entry points the frame calls, kept minimal so that the chain runs at the held level.
+// Level learning.
 void Engine::prepareLearner (double rate)
 {
-    learner.sampleRate = rate;
-    learner.blockLength = std::max (1, static_cast<int> (std::round (0.1 * rate)));
+    auto& l = learner;
+    l.sampleRate = rate;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        designHighShelf (l.kWeighting[ch], rate, 1681.0, 4.0, 1.0);
+        designHighPass (l.kWeighting[2 + ch], rate, 38.0, 0.5);
+    }
+    l.blockLength = std::max (1, static_cast<int> (std::round (0.1 * rate)));
+    l.history.reserve (LevelLearner::historyCapacity);
+    l.scratch.reserve (LevelLearner::historyCapacity);
+    clearStates (l.kWeighting);
+    l.blockSum = 0.0;
+    l.blockCount = 0;
+
+    // A new rate must not leave the chain halfway through a ramp timed for the old one.
+    if (l.gainStepsLeft >= 1)
+    {
+        l.learnedGain = l.gainTarget;
+        l.gainStepsLeft = 0;
+    }
 }
 
-void Engine::measureLearnInput (const float*, const float*, int) {}
+void Engine::measureLearnInput (const float* left, const float* right, int n)
+{
+    auto& l = learner;
+    for (int i = 0; i < n; ++i)
+    {
+        const float yLeft = l.kWeighting[2].process (l.kWeighting[0].process (left[i]));
+        const float yRight = l.kWeighting[3].process (l.kWeighting[1].process (right[i]));
+        l.blockSum += static_cast<double> (yLeft) * yLeft + static_cast<double> (yRight) * yRight;
+        if (++l.blockCount >= l.blockLength)
+        {
+            addLearnBlock (static_cast<float> (l.blockSum / l.blockCount));
+            l.blockSum = 0.0;
+            l.blockCount = 0;
+        }
+    }
+}
+
+void Engine::addLearnBlock (float meanSquare)
+{
+    auto& l = learner;
+    l.ring[static_cast<size_t> (l.ringIndex)] = meanSquare;
+    l.ringIndex = (l.ringIndex + 1) % LevelLearner::ringLength;
+    l.ringFill = std::min (l.ringFill + 1, LevelLearner::ringLength);
+
+    double sum = 0.0;
+    for (int i = 0; i < l.ringFill; ++i)
+        sum += l.ring[static_cast<size_t> (i)];
+    l.shortTermLufs = static_cast<float> (10.0 * std::log10 (sum / l.ringFill + 1e-12) - 0.691);
+
+    // Quiet passages and the first 0.9 s are not music to learn from.
+    if (l.ringFill < 10 || !(l.shortTermLufs > -40.0f))
+        return;
+
+    if (l.learnState == learnLocked)
+    {
+        l.relearnCount = l.shortTermLufs > l.learnedLufs + 4.0f ? std::min (l.relearnCount + 1, 100000) : 0;
+        return;
+    }
+
+    if (l.learnState == learnWaiting)
+        l.learnState = learnListening;
+
+    ++l.listenCount;
+    l.history.push_back (l.shortTermLufs);
+
+    if (l.listenCount < 100)
+    {
+        setLearnedLevel (percentileOf (l.history, l.scratch, 0.9f));
+    }
+    else if (l.listenCount == 100)
+    {
+        l.learnedLufs = percentileOf (l.history, l.scratch, 0.9f);
+        setLearnedLevel (l.learnedLufs);
+    }
+    else if (l.shortTermLufs > l.learnedLufs + 1.5f)
+    {
+        ++l.louderCount;
+        l.louderSum += l.shortTermLufs;
+        if (l.louderCount == 30)
+        {
+            l.learnedLufs = l.louderSum / static_cast<float> (l.louderCount);
+            setLearnedLevel (l.learnedLufs);
+            l.louderSum = 0.0f;
+            l.louderCount = 0;
+        }
+    }
+    else
+    {
+        l.louderSum = 0.0f;
+        l.louderCount = 0;
+    }
+
+    if (l.listenCount >= 600)
+        l.learnState = learnLocked;
+}
+
+void Engine::setLearnedLevel (float songLufs)
+{
+    auto& l = learner;
+    l.learnedTrimDb = std::clamp (-18.0f - songLufs, -24.0f, 12.0f);
+    l.gainTarget = std::pow (10.0f, l.learnedTrimDb * 0.05f);
+    l.gainStepsLeft = std::max (1, static_cast<int> (2.0 * l.sampleRate));
+    l.gainStep = (l.gainTarget - l.learnedGain) / static_cast<float> (l.gainStepsLeft);
+}
 
 float Engine::nextLearnedGain()
 {
-    return learner.learnedGain;
-}
+    auto& l = learner;
+    if (l.gainStepsLeft <= 0)
+        return l.learnedGain;
 
-void Engine::measureTruePeak (const float*, const float*, int) {}
+    l.learnedGain += l.gainStep;
+    if (--l.gainStepsLeft == 0)
+        l.learnedGain = l.gainTarget;
+    return l.learnedGain;
+}
 
 void Engine::lockLearnedLevel (float trimDb, float songLufs)
 {
-    learner.learnedTrimDb = trimDb;
-    learner.learnedLufs = songLufs;
-    learner.learnState = learnLocked;
+    auto& l = learner;
+    l.learnedLufs = songLufs;
+    l.learnState = learnLocked;
+    l.learnedTrimDb = std::clamp (trimDb, -24.0f, 12.0f);
+    l.gainTarget = std::pow (10.0f, l.learnedTrimDb * 0.05f);
+    l.learnedGain = l.gainTarget;
+    l.gainStepsLeft = 0;
+    l.gainStep = 0.0f;
+    l.history.clear();
+    l.relearnCount = 0;
+    l.listenCount = 600;
 }
 
-void Engine::lockLearningNow() {}
+void Engine::lockLearningNow()
+{
+    auto& l = learner;
+    if (l.learnState != learnListening || l.history.empty())
+        return;
+
+    l.learnedLufs = percentileOf (l.history, l.scratch, 0.9f);
+    setLearnedLevel (l.learnedLufs);
+    l.learnState = learnLocked;
+}
 
 void Engine::restartLearning()
 {
-    learner.learnState = learnWaiting;
-    learner.learnedTrimDb = 0.0f;
-    learner.learnedLufs = -18.0f;
+    auto& l = learner;
+    l.learnState = learnWaiting;
+    l.history.clear();
+    l.louderCount = 0;
+    l.relearnCount = 0;
+    l.listenCount = 0;
+    l.louderSum = 0.0f;
+}
+
+//==============================================================================
+// Measurements.
+namespace
+{
+/** 20 log10 of a linear peak, -120 at or below 1e-6. */
+float peakDb (float peak)
+{
+    return peak > 1e-6f ? 20.0f * std::log10 (peak) : -120.0f;
+}
+
+/** BS.1770 loudness of a K-weighted mean square. */
+double loudnessOf (double meanSquare)
+{
+    return 10.0 * std::log10 (meanSquare + 1e-12) - 0.691;
+}
+} // namespace
+
+void Engine::measureInput (const float* left, const float* right, int n)
+{
+    // The peak is kept linear and turned into dB only where a figure needs it; the
+    // logarithm is monotonic, so the running maximum comes out the same.
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        peak = std::max ({peak, std::abs (left[i]), std::abs (right[i])});
+
+        const float yLeft = kWeighting[2].process (kWeighting[0].process (left[i]));
+        const float yRight = kWeighting[3].process (kWeighting[1].process (right[i]));
+        blockSum += static_cast<double> (yLeft) * yLeft + static_cast<double> (yRight) * yRight;
+        if (++blockCount >= blockLength)
+        {
+            const double meanSquare = blockSum / blockCount;
+            blockSum = 0.0;
+            blockCount = 0;
+            inputPeakDb = std::max (inputPeakDb, peakDb (peak));
+            addLoudnessBlock (meanSquare);
+        }
+    }
+    inputPeakDb = std::max (inputPeakDb, peakDb (peak));
+}
+
+void Engine::addLoudnessBlock (double meanSquare)
+{
+    const double blockLufs = loudnessOf (meanSquare);
+    if (blockLufs > -70.0)
+    {
+        const int bin = std::min (static_cast<int> ((blockLufs + 70.0) * 10.0), histogramBins - 1);
+        histogramSum[bin] += meanSquare;
+        histogramCount[bin] += 1;
+        gatedSum += meanSquare;
+        gatedCount += 1;
+
+        // Relative gate: only the bins from 10 LU under the absolutely gated mean count.
+        const double ungated = loudnessOf (gatedSum / gatedCount);
+        const int gate = static_cast<int> (std::ceil ((ungated - 10.0 + 70.0) * 10.0));
+        if (gate < histogramBins)
+        {
+            double sum = 0.0;
+            int count = 0;
+            for (int b = std::max (gate, 0); b < histogramBins; ++b)
+            {
+                sum += histogramSum[b];
+                count += histogramCount[b];
+            }
+            if (count > 0)
+                integratedLufs = static_cast<float> (loudnessOf (sum / count));
+        }
+    }
+
+    if (integratedLufs > -70.0f)
+        plrDb = inputPeakDb - integratedLufs;
+}
+
+void Engine::measureTruePeak (const float* left, const float* right, int n)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* const samples = ch == 0 ? left : right;
+        float& c = truePeakHistory[ch][0];
+        float& a = truePeakHistory[ch][1];
+        float& b = truePeakHistory[ch][2];
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = samples[i];
+            const float d = 3.0f * (a - b) + x - c;
+            const float e = 2.0f * c - 5.0f * a + 4.0f * b - x;
+            // Catmull-Rom between a and b.
+            const auto at = [a, b, c, d, e] (float t) { return ((d * t + e) * t + (b - c)) * (t * 0.5f) + a; };
+            peak = std::max ({peak, std::abs (at (0.25f)), std::abs (at (0.5f)), std::abs (at (0.75f)), std::abs (b)});
+            c = a;
+            a = b;
+            b = x;
+        }
+    }
+    truePeakDb = std::max (truePeakDb, peakDb (peak));
+}
+
+void Engine::analyseToneInput (double mid)
+{
+    for (auto& band : toneBands)
+    {
+        if (!band.enabled)
+            continue;
+        const double y = band.process (mid);
+        band.blockEnergy += y * y;
+    }
+
+    toneSum += mid * mid;
+    if (++toneCount >= toneBlockLength)
+        finishToneBlock();
+}
+
+void Engine::finishToneBlock()
+{
+    const double meanSquare = toneSum / toneCount;
+    if (meanSquare <= 1e-5)
+    {
+        // Quiet blocks say nothing about the tone balance.
+        for (auto& band : toneBands)
+            band.blockEnergy = 0.0;
+    }
+    else
+    {
+        // In real time the balance follows the last half minute; a bounce sums the whole song.
+        const double decay = realtime ? toneDecay : 1.0;
+        for (auto& band : toneBands)
+        {
+            band.smoothedEnergy = decay * band.smoothedEnergy + band.blockEnergy;
+            band.blockEnergy = 0.0;
+        }
+        toneSeconds += toneCount / sampleRate;
+        analyseTone();
+    }
+    toneSum = 0.0;
+    toneCount = 0;
+}
+
+void Engine::analyseTone()
+{
+    std::array<double, numToneBands> levels{};
+    for (int i = 0; i < numToneBands; ++i)
+    {
+        const auto& band = toneBands[i];
+        // +2 dB per octave around 1 kHz, so that a balanced mix reads flat.
+        levels[static_cast<size_t> (i)] =
+            band.enabled ? 10.0 * std::log10 (band.smoothedEnergy + 1e-30) + 2.0 * std::log2 (band.centreHz / 1000.0)
+                         : -300.0;
+    }
+
+    const auto average = [this, &levels] (double lo, double hi) { return bandAverageDb (toneBands, levels, lo, hi); };
+    const double reference = average (500.0, 2000.0);
+    toneLowDb = static_cast<float> (average (40.0, 160.0) - reference);
+    toneLowMidDb = static_cast<float> (average (200.0, 400.0) - reference);
+    tonePresDb = static_cast<float> (average (2500.0, 5000.0) - reference);
+    toneAirDb = toneBands[25].enabled ? static_cast<float> (average (6300.0, 12700.0) - reference) : 0.0f;
+
+    double best = -100.0;
+    float bestHz = 0.0f;
+    for (int i = 2; i <= 25; ++i)
+    {
+        const float centre = toneBands[i].centreHz;
+        if (centre < 1500.0f || centre > 6500.0f || !toneBands[i + 2].enabled)
+            continue;
+        const auto level = [&levels] (int b) { return levels[static_cast<size_t> (b)]; };
+        const double prominence = level (i) - (level (i - 2) + level (i + 2)) / 2.0;
+        if (prominence > best)
+        {
+            best = prominence;
+            bestHz = centre;
+        }
+    }
+    tonePeakDb = static_cast<float> (best);
+    tonePeakHz = bestHz;
+}
+
+void Engine::updateCallFigures()
+{
+    if (lowLL > 1e-9 && lowRR > 1e-9)
+    {
+        lowCorrelation = static_cast<float> (lowLR / std::sqrt (lowLL * lowRR));
+        const double side = std::max (0.0, (lowLL + lowRR - 2.0 * lowLR) / 4.0);
+        const double mid = (lowLL + lowRR + 2.0 * lowLR) / 4.0;
+        lowSideDb = static_cast<float> (10.0 * std::log10 ((side + 1e-15) / (mid + 1e-15)));
+    }
+
+    const double total = harshEvents[0] + harshEvents[1] + harshEvents[2];
+    harshPerMinute = heardSeconds > 1.0 ? static_cast<float> (total / (heardSeconds / 60.0)) : 0.0f;
+    int most = 0;
+    for (int band = 1; band < 3; ++band)
+        if (harshEvents[band] > harshEvents[most])
+            most = band;
+    harshHz = total > 0.0 ? deHarshFrequencies[static_cast<size_t> (most)] : 0.0f;
 }
 
 } // namespace mz48

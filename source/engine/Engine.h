@@ -35,20 +35,40 @@ public:
     /** Processes n samples of both channels in place. The output is lookahead samples late. */
     void process (float* left, float* right, int n);
 
-    /** Restarts every figure of the bounce report. */
+    /** Restarts every figure of the bounce report and every meter; the learner, the chain
+        and the guard carry on. */
     void resetMeasurements();
 
-    /** Running true peak of the final output. */
+    /** Raises truePeakDb (dBTP) by the 4x interpolated peak of n samples of the final output. */
     void measureTruePeak (const float* left, const float* right, int n);
 
-    /** Locks the learner at once on a level restored from a saved state. */
+    /** Recomputes the six tone figures from the smoothed band energies. */
+    void analyseTone();
+
+    /** Locks the learner at once, without a ramp, on a level restored from a saved state
+        (trim in dB, song loudness in LUFS). */
     void lockLearnedLevel (float trimDb, float songLufs);
 
-    /** Locks on what has been heard so far, while listening. */
+    /** Locks on the 0.9 quantile of what has been heard, with the 2 s ramp; only while
+        listening with something heard. */
     void lockLearningNow();
 
-    /** Forgets the learned level and listens again. */
+    /** Listens again from the start; the chain keeps the old learned gain until listening
+        sets a new one. */
     void restartLearning();
+
+    /** Feeds n samples of the raw input (before the input gain) to the level learner. */
+    void measureLearnInput (const float* left, const float* right, int n);
+
+    /** One 100 ms block of the learner: its K-weighted mean square of both channels. */
+    void addLearnBlock (float meanSquare);
+
+    /** Starts a 2 s ramp of the learned gain towards the gain that brings a song at this
+        loudness (LUFS) to -18 LUFS. */
+    void setLearnedLevel (float songLufs);
+
+    /** The learned gain for this sample, one ramp step on. */
+    float nextLearnedGain();
 
     //==============================================================================
     LevelLearner learner;
@@ -217,7 +237,7 @@ public:
     double harshEvents[3]{};
 
     // Tone analyser.
-    ToneBand toneBands[28];
+    ToneBand toneBands[numToneBands];
     double toneSum = 0.0;
     int toneCount = 0;
     int toneBlockLength = 19200;
@@ -234,10 +254,15 @@ public:
     float truePeakHistory[2][3]{};
 
     // Loudness meter of the trimmed input.
-    Biquad kWeighting[4]; ///< stage-major: shelf left, shelf right, high-pass left, high-pass right
-    double blockSum = 0.0;
-    int blockCount = 0;
-    int blockLength = 19200;
+    Biquad kWeighting[4];    ///< stage-major: shelf left, shelf right, high-pass left, high-pass right
+    double blockSum = 0.0;   ///< squared K-weighted samples of both channels in the current 400 ms block
+    int blockCount = 0;      ///< samples in the current block
+    int blockLength = 19200; ///< samples per block
+    static constexpr int histogramBins = 800; ///< 0.1 LU each, bin 0 starting at -70 LUFS
+    double histogramSum[histogramBins]{};     ///< summed block mean squares per bin
+    int histogramCount[histogramBins]{};      ///< blocks per bin
+    double gatedSum = 0.0;                    ///< mean squares of all blocks above -70 LUFS
+    int gatedCount = 0;                       ///< number of such blocks
 
 private:
     void processSubBlock (float* left, float* right, int n);
@@ -245,8 +270,11 @@ private:
     void updateToneFilters (bool force);
 
     void prepareLearner (double rate);
-    void measureLearnInput (const float* left, const float* right, int n);
-    float nextLearnedGain();
+    void measureInput (const float* left, const float* right, int n);
+    void addLoudnessBlock (double meanSquare);
+    void analyseToneInput (double mid);
+    void finishToneBlock();
+    void updateCallFigures();
 
     void designChainFilters();
     void prepareToneBands();

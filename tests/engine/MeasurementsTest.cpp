@@ -1,0 +1,476 @@
+#include "engine/Engine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+float dB (double linear)
+{
+    return static_cast<float> (20.0 * std::log10 (linear));
+}
+
+/** An engine under flush-to-zero with the learned level pinned; "finish" 0 leaves the chain
+    an exact delay, so the output-side meters see the input. */
+class MeasurementsTest : public testing::Test
+{
+protected:
+    std::unique_ptr<mz48::Engine> makeEngine (double rate = 48000.0, float finish = 0.0f)
+    {
+        auto e = std::make_unique<mz48::Engine>();
+        e->prepare (rate, 1024);
+        e->lockLearnedLevel (0.0f, -18.0f);
+        e->finish = finish;
+        return e;
+    }
+
+    using Generator = std::function<void (int i, float& left, float& right)>;
+
+    /** Runs `seconds` of a generated signal through Engine::process in 1024-sample calls. */
+    static void run (mz48::Engine& e, double seconds, const Generator& generate)
+    {
+        const int n = static_cast<int> (seconds * e.sampleRate);
+        std::vector<float> left (1024), right (1024);
+        for (int offset = 0; offset < n; offset += 1024)
+        {
+            const int count = std::min (1024, n - offset);
+            for (int i = 0; i < count; ++i)
+                generate (offset + i, left[static_cast<size_t> (i)], right[static_cast<size_t> (i)]);
+            e.process (left.data(), right.data(), count);
+        }
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+    std::unique_ptr<mz48::Engine> engine = makeEngine();
+};
+} // namespace
+
+//==============================================================================
+TEST_F (MeasurementsTest, truePeakOfKnownSequences)
+{
+    const struct
+    {
+        const char* name;
+        std::function<float (int)> sample;
+        int length;
+        float expectedPeak;
+        float tolerance;
+    } cases[]{
+        {"quarter-rate sine at 45 degrees", [] (int i) { return (i / 2) % 2 == 0 ? 0.70710678f : -0.70710678f; }, 64,
+         0.8839f, 1e-4f},
+        {"alternating 0.9", [] (int i) { return i % 2 == 0 ? 0.9f : -0.9f; }, 64, 0.9f, 1e-6f},
+        {"997 Hz at -6 dBFS", [] (int i) { return static_cast<float> (0.5 * std::sin (twoPi * 997.0 * i / 48000.0)); },
+         24000, 0.5f, 0.0005f},
+    };
+
+    for (const auto& c : cases)
+        for (const int channel : {0, 1})
+        {
+            SCOPED_TRACE (std::string (c.name) + (channel == 0 ? ", left" : ", right"));
+            auto e = makeEngine();
+            std::vector<float> signal (static_cast<size_t> (c.length)), zeros (static_cast<size_t> (c.length));
+            for (int i = 0; i < c.length; ++i)
+                signal[static_cast<size_t> (i)] = c.sample (i);
+            e->measureTruePeak (channel == 0 ? signal.data() : zeros.data(),
+                                channel == 0 ? zeros.data() : signal.data(), c.length);
+            EXPECT_NEAR (std::pow (10.0f, e->truePeakDb / 20.0f), c.expectedPeak, c.tolerance);
+        }
+
+    // The 45-degree sine peaks at -3.01 dBFS in its samples and at -1.07 dBTP between them.
+    auto e = makeEngine();
+    std::vector<float> left (4800), right (4800);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = right[i] = (i / 2) % 2 == 0 ? 0.70710678f : -0.70710678f;
+    e->measureTruePeak (left.data(), right.data(), 4800);
+    e->process (left.data(), right.data(), 4800);
+    EXPECT_NEAR (e->inputPeakDb, -3.01f, 0.005f);
+    EXPECT_NEAR (e->truePeakDb, -1.07f, 0.005f);
+}
+
+TEST_F (MeasurementsTest, truePeakTakesTheNewestSampleOneCallLater)
+{
+    const float zero = 0.0f, half = 0.5f;
+    engine->measureTruePeak (&zero, &zero, 1);
+    EXPECT_EQ (engine->truePeakDb, -120.0f) << "silence";
+
+    engine->measureTruePeak (&half, &zero, 1);
+    EXPECT_LT (engine->truePeakDb, -20.0f) << "interpolated against zeros only";
+    engine->measureTruePeak (&zero, &zero, 1);
+    EXPECT_FLOAT_EQ (engine->truePeakDb, dB (0.5));
+
+    // A reset forgets the history as well as the peak.
+    engine->measureTruePeak (&half, &zero, 1);
+    engine->resetMeasurements();
+    engine->measureTruePeak (&zero, &zero, 1);
+    EXPECT_EQ (engine->truePeakDb, -120.0f);
+}
+
+//==============================================================================
+TEST_F (MeasurementsTest, inputPeakIsTheTrimmedInput)
+{
+    engine->inGain = engine->inGainTarget = 0.5f;
+    std::mt19937 generator (3);
+    std::uniform_real_distribution<float> noise (-0.7f, 0.7f);
+    run (*engine, 0.2,
+         [&] (int i, float& l, float& r)
+         {
+             l = noise (generator);
+             r = i == 5000 ? -0.8f : noise (generator);
+         });
+    EXPECT_NEAR (engine->inputPeakDb, dB (0.4), 1e-5f);
+
+    auto quiet = makeEngine();
+    run (*quiet, 1.0, [] (int, float& l, float& r) { l = r = 0.0f; });
+    EXPECT_EQ (quiet->inputPeakDb, -120.0f);
+    EXPECT_EQ (quiet->integratedLufs, -120.0f);
+    EXPECT_EQ (quiet->plrDb, 0.0f);
+    EXPECT_EQ (quiet->lowCorrelation, 1.0f);
+    EXPECT_EQ (quiet->lowSideDb, -120.0f);
+    EXPECT_EQ (quiet->toneSeconds, 0.0);
+}
+
+TEST_F (MeasurementsTest, peakToLoudnessFollowsEachBlockEnd)
+{
+    const int block = engine->blockLength;
+    ASSERT_EQ (block, 19200);
+    std::vector<float> left (static_cast<size_t> (block)), right (static_cast<size_t> (block));
+    const auto fill = [&] (int from, int to, int start)
+    {
+        for (int i = from; i < to; ++i)
+            left[static_cast<size_t> (i)] = right[static_cast<size_t> (i)] =
+                0.1f * static_cast<float> (std::sin (twoPi * 1000.0 * (start + i) / 48000.0));
+    };
+
+    for (int b = 0; b < 2; ++b)
+    {
+        fill (0, block, b * block);
+        engine->process (left.data(), right.data(), block);
+    }
+    EXPECT_NEAR (engine->integratedLufs, -20.26f, 0.02f);
+    const float before = engine->plrDb;
+    EXPECT_FLOAT_EQ (before, engine->inputPeakDb - engine->integratedLufs);
+
+    // A spike raises the input peak at once and the ratio only when its block is complete.
+    fill (0, block, 2 * block);
+    left[100] = 0.9f;
+    engine->process (left.data(), right.data(), 1000);
+    EXPECT_NEAR (engine->inputPeakDb, dB (0.9), 1e-5f);
+    EXPECT_EQ (engine->plrDb, before);
+    engine->process (left.data() + 1000, right.data() + 1000, block - 1000);
+    EXPECT_FLOAT_EQ (engine->plrDb, engine->inputPeakDb - engine->integratedLufs);
+    EXPECT_GT (engine->plrDb, before + 15.0f);
+}
+
+//==============================================================================
+TEST_F (MeasurementsTest, lowEndCorrelationAndSideLevel)
+{
+    const struct
+    {
+        const char* name;
+        std::function<float (double phase)> right; ///< of the left channel's phase
+        float correlation, correlationTolerance;
+        float sideDb, sideTolerance;
+    } cases[]{
+        // Only the 1e-15 floor keeps the side level of identical channels finite, and the mid of opposite ones.
+        {"identical", [] (double p) { return static_cast<float> (0.3 * std::sin (p)); }, 1.0f, 1e-6f, -175.0f, 25.0f},
+        {"opposite", [] (double p) { return static_cast<float> (-0.3 * std::sin (p)); }, -1.0f, 1e-6f, 175.0f, 25.0f},
+        {"right at half", [] (double p) { return static_cast<float> (0.15 * std::sin (p)); }, 1.0f, 1e-5f, -9.542f,
+         0.01f},
+        {"quadrature", [] (double p) { return static_cast<float> (0.3 * std::cos (p)); }, 0.0f, 0.05f, 0.0f, 0.5f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto e = makeEngine();
+        run (*e, 0.5,
+             [&] (int i, float& l, float& r)
+             {
+                 const double phase = twoPi * 60.0 * i / 48000.0;
+                 l = static_cast<float> (0.3 * std::sin (phase));
+                 r = c.right (phase);
+             });
+        EXPECT_NEAR (e->lowCorrelation, c.correlation, c.correlationTolerance);
+        EXPECT_NEAR (e->lowSideDb, c.sideDb, c.sideTolerance);
+    }
+}
+
+//==============================================================================
+TEST_F (MeasurementsTest, harshFiguresFromTheEventCounts)
+{
+    const struct
+    {
+        double events[3];
+        double heardSeconds;
+        float perMinute;
+        float hz;
+    } cases[]{
+        {{0, 0, 0}, 30.0, 0.0f, 0.0f},     {{2, 2, 1}, 30.0, 10.0f, 2500.0f}, {{0, 3, 3}, 60.0, 6.0f, 3400.0f},
+        {{1, 0, 4}, 120.0, 2.5f, 4600.0f}, {{5, 0, 0}, 0.9, 0.0f, 2500.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        for (int band = 0; band < 3; ++band)
+            e->harshEvents[band] = c.events[band];
+        e->heardSeconds = c.heardSeconds;
+
+        std::vector<float> silence (32);
+        e->process (silence.data(), silence.data(), 32); // silence is not heard and counts no event
+        EXPECT_FLOAT_EQ (e->harshPerMinute, c.perMinute);
+        EXPECT_EQ (e->harshHz, c.hz);
+    }
+}
+
+TEST_F (MeasurementsTest, harshBurstsCountOnceEach)
+{
+    // A 200 Hz bed faded in over 100 ms, so that the DE-HARSH baselines start low, and loud
+    // 3400 Hz bursts, which reach the two neighbouring bands too.
+    const struct
+    {
+        const char* name;
+        std::vector<double> burstStarts;
+        double burstSeconds;
+        double events[3];
+        float hz;
+    } cases[]{
+        {"one long burst, once per band", {1.0}, 1.0, {1, 1, 1}, 2500.0f},
+        {"two bursts", {1.0, 2.5}, 0.3, {1, 2, 2}, 3400.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto e = makeEngine();
+        run (*e, 4.0,
+             [&] (int i, float& l, float& r)
+             {
+                 const double t = i / 48000.0;
+                 const double fade = t < 0.1 ? 0.5 - 0.5 * std::cos (twoPi * 5.0 * t) : 1.0;
+                 double x = fade * 0.3 * std::sin (twoPi * 200.0 * t);
+                 for (const double start : c.burstStarts)
+                     if (t >= start && t < start + c.burstSeconds)
+                         x += 0.3 * std::sin (twoPi * 3400.0 * t);
+                 l = r = static_cast<float> (x);
+             });
+
+        double total = 0.0;
+        for (int band = 0; band < 3; ++band)
+        {
+            EXPECT_EQ (e->harshEvents[band], c.events[band]) << band;
+            total += e->harshEvents[band];
+        }
+        EXPECT_EQ (e->harshHz, c.hz);
+        EXPECT_NEAR (e->heardSeconds, 3.9, 0.03) << "heard from the first 100 ms learner block on";
+        EXPECT_FLOAT_EQ (e->harshPerMinute, static_cast<float> (total / (e->heardSeconds / 60.0)));
+    }
+}
+
+//==============================================================================
+TEST_F (MeasurementsTest, analyseToneFromKnownBandLevels)
+{
+    // Energies that give every enabled band a level of 0 dB after the +2 dB per octave tilt.
+    const auto setLevels = [this] (const std::function<double (int)>& levelDb)
+    {
+        for (int i = 0; i < mz48::numToneBands; ++i)
+        {
+            auto& band = engine->toneBands[i];
+            const double tilt = 2.0 * std::log2 (band.centreHz / 1000.0);
+            band.smoothedEnergy = std::pow (10.0, (levelDb (i) - tilt) / 10.0);
+        }
+        engine->analyseTone();
+    };
+
+    setLevels ([] (int) { return 0.0; });
+    EXPECT_NEAR (engine->toneLowDb, 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->toneLowMidDb, 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->tonePresDb, 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->toneAirDb, 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->tonePeakDb, 0.0f, 1e-5f);
+
+    // Bands 1..7 are 39..157 Hz; band 20 is 3175 Hz, one of the four presence bands.
+    setLevels ([] (int i) { return i >= 1 && i <= 7 ? 3.0 : (i == 20 ? 6.0 : 0.0); });
+    EXPECT_NEAR (engine->toneLowDb, 3.0f, 1e-5f);
+    EXPECT_NEAR (engine->toneLowMidDb, 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->tonePresDb, 10.0 * std::log10 ((3.0 + std::pow (10.0, 0.6)) / 4.0), 1e-5);
+    EXPECT_NEAR (engine->tonePeakDb, 6.0f, 1e-5f);
+    EXPECT_NEAR (engine->tonePeakHz, 3174.8f, 0.1f);
+
+    // The band average itself: power mean, and 0 when no enabled band lies in the range.
+    std::array<double, mz48::numToneBands> levels{};
+    levels[15] = 10.0;
+    EXPECT_NEAR (mz48::bandAverageDb (engine->toneBands, levels, 950.0, 1050.0), 10.0, 1e-9);
+    EXPECT_NEAR (mz48::bandAverageDb (engine->toneBands, levels, 500.0, 2000.0), 10.0 * std::log10 ((10.0 + 6.0) / 7.0),
+                 1e-9);
+    EXPECT_EQ (mz48::bandAverageDb (engine->toneBands, levels, 30000.0, 40000.0), 0.0);
+}
+
+TEST_F (MeasurementsTest, toneBumpAndAirFollowTheRate)
+{
+    const struct
+    {
+        double rate;
+        double sineHz;
+        float peakHz;
+        bool airMeasured;
+    } cases[]{
+        {48000.0, 3175.0, 3174.8f, true},
+        {48000.0, 6350.0, 6349.6f, true},
+        {22050.0, 3175.0, 3174.8f, false},
+        {22050.0, 6350.0, 0.0f, false}, // the 6350 Hz candidate needs the disabled 10079 Hz band
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, sine at " << c.sineHz);
+        auto e = makeEngine (c.rate);
+        std::mt19937 generator (9);
+        std::uniform_real_distribution<float> noise (-0.17f, 0.17f);
+        run (*e, 1.2,
+             [&] (int i, float& l, float& r)
+             { l = r = noise (generator) + static_cast<float> (0.1 * std::sin (twoPi * c.sineHz * i / c.rate)); });
+
+        EXPECT_NEAR (e->toneSeconds, 1.2, 1e-9) << "three accepted 400 ms blocks";
+        if (c.peakHz > 0.0f)
+        {
+            EXPECT_NEAR (e->tonePeakHz, c.peakHz, 0.1f);
+            EXPECT_GT (e->tonePeakDb, 6.0f);
+        }
+        else
+        {
+            EXPECT_NE (e->tonePeakHz, 6349.6f);
+            EXPECT_LE (e->tonePeakHz, 5040.0f);
+        }
+        if (c.airMeasured)
+            EXPECT_NE (e->toneAirDb, 0.0f);
+        else
+            EXPECT_EQ (e->toneAirDb, 0.0f);
+    }
+}
+
+TEST_F (MeasurementsTest, quietToneBlocksAreDropped)
+{
+    // A mid signal of mean square 9e-6 is under the 1e-5 floor.
+    run (*engine, 1.2, [] (int i, float& l, float& r) { l = r = i % 2 == 0 ? 0.003f : -0.003f; });
+    EXPECT_EQ (engine->toneSeconds, 0.0);
+    EXPECT_EQ (engine->tonePeakDb, 0.0f);
+    for (const auto& band : engine->toneBands)
+        EXPECT_EQ (band.smoothedEnergy, 0.0);
+
+    run (*engine, 0.4,
+         [] (int i, float& l, float& r)
+         { l = r = static_cast<float> (0.3 * std::sin (twoPi * 1000.0 * i / 48000.0)); });
+    EXPECT_NEAR (engine->toneSeconds, 0.4, 1e-9);
+    const double energy = engine->toneBands[15].smoothedEnergy;
+    EXPECT_GT (energy, 0.0);
+
+    // A quiet block in between leaves the smoothed energies as they were, without decay.
+    run (*engine, 0.4, [] (int, float& l, float& r) { l = r = 0.0f; });
+    EXPECT_EQ (engine->toneBands[15].smoothedEnergy, energy);
+    EXPECT_EQ (engine->toneBands[15].blockEnergy, 0.0);
+}
+
+TEST_F (MeasurementsTest, toneSmoothingDecaysInRealTimeAndSumsOffline)
+{
+    auto live = makeEngine();
+    auto offline = makeEngine();
+    offline->realtime = false;
+
+    const int block = live->toneBlockLength;
+    std::mt19937 generator (5);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+    std::vector<float> left (static_cast<size_t> (block)), right (static_cast<size_t> (block));
+    double previousLive = 0.0, previousOffline = 0.0;
+    for (int b = 0; b < 4; ++b)
+    {
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = noise (generator) * static_cast<float> (b + 1);
+        auto l2 = left, r2 = right;
+        live->process (left.data(), right.data(), block);
+        offline->process (l2.data(), r2.data(), block);
+
+        const double liveEnergy = live->toneBands[15].smoothedEnergy;
+        const double offlineEnergy = offline->toneBands[15].smoothedEnergy;
+        const double blockEnergy = offlineEnergy - previousOffline;
+        EXPECT_NEAR (liveEnergy, live->toneDecay * previousLive + blockEnergy, 1e-9 * liveEnergy);
+        previousLive = liveEnergy;
+        previousOffline = offlineEnergy;
+    }
+    EXPECT_NEAR (live->toneDecay, std::exp (-0.4 / 30.0), 1e-15);
+    EXPECT_LT (previousLive, previousOffline);
+}
+
+//==============================================================================
+TEST_F (MeasurementsTest, resetRestartsEveryFigureAndMeterButNotTheChainOrTheLearner)
+{
+    auto e = makeEngine (48000.0, 10.0f);
+    e->restartLearning();
+    std::mt19937 generator (4);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> left (48000), right (48000);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = noise (generator) + 0.5f * static_cast<float> (std::sin (twoPi * 50.0 * i / 48000.0));
+            right[i] = noise (generator) - 0.5f * static_cast<float> (std::sin (twoPi * 50.0 * i / 48000.0));
+        }
+        e->process (left.data(), right.data(), 48000);
+        e->measureTruePeak (left.data(), right.data(), 48000);
+    }
+    ASSERT_GT (e->guardMaxDb, 0.0f);
+    ASSERT_NE (e->lowCorrelation, 1.0f);
+    ASSERT_GT (e->toneSeconds, 0.0);
+    ASSERT_GT (e->integratedLufs, -70.0f);
+
+    const auto learner = e->learner;
+    const float guardGain = e->guardGain;
+    const float glue = e->glueSlowDb;
+    e->resetMeasurements();
+
+    EXPECT_EQ (e->seconds, 0.0);
+    EXPECT_EQ (e->truePeakDb, -120.0f);
+    EXPECT_EQ (e->lowCorrelation, 1.0f);
+    EXPECT_EQ (e->lowSideDb, -120.0f);
+    EXPECT_EQ (e->harshPerMinute, 0.0f);
+    EXPECT_EQ (e->harshHz, 0.0f);
+    EXPECT_EQ (e->plrDb, 0.0f);
+    EXPECT_EQ (e->inputPeakDb, -120.0f);
+    EXPECT_EQ (e->integratedLufs, -120.0f);
+    EXPECT_EQ (e->guardMaxDb, 0.0f);
+    EXPECT_EQ (e->toneSeconds, 0.0);
+    for (const float figure :
+         {e->toneLowDb, e->toneLowMidDb, e->tonePresDb, e->toneAirDb, e->tonePeakDb, e->tonePeakHz})
+        EXPECT_EQ (figure, 0.0f);
+
+    EXPECT_EQ (e->blockSum, 0.0);
+    EXPECT_EQ (e->blockCount, 0);
+    EXPECT_EQ (e->gatedCount, 0);
+    for (int bin = 0; bin < mz48::Engine::histogramBins; ++bin)
+        ASSERT_EQ (e->histogramCount[bin], 0);
+    EXPECT_EQ (e->lowLL + e->lowRR + e->lowLR, 0.0);
+    EXPECT_EQ (e->heardSeconds, 0.0);
+    EXPECT_EQ (e->toneCount, 0);
+    for (const auto& band : e->toneBands)
+        EXPECT_EQ (band.smoothedEnergy + band.blockEnergy + band.state[0][0] + band.state[1][1], 0.0);
+    for (const auto& history : e->truePeakHistory)
+        EXPECT_EQ (history[0] + history[1] + history[2], 0.0f);
+    for (const auto& section : e->kWeighting)
+        EXPECT_EQ (section.z1 + section.z2, 0.0f);
+
+    EXPECT_EQ (e->learner.learnState, learner.learnState);
+    EXPECT_EQ (e->learner.listenCount, learner.listenCount);
+    EXPECT_EQ (e->learner.shortTermLufs, learner.shortTermLufs);
+    EXPECT_EQ (e->guardGain, guardGain);
+    EXPECT_EQ (e->glueSlowDb, glue);
+}
