@@ -17,7 +17,7 @@
 #include <vector>
 
 /** The plug-in: parameters, programs, state, and the audio path around the engine. */
-class MZ48AudioProcessor : public juce::AudioProcessor, private juce::Timer
+class MZ48AudioProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
     MZ48AudioProcessor();

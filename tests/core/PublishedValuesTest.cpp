@@ -76,7 +76,7 @@ protected:
     /** One tick of the processor's 125 ms timer, on this (the message) thread. The tests run
         no message loop, so the tick is called directly; the processor's timer base is private,
         which only an explicit cast to it can step over. */
-    void runTimer() { ((juce::Timer*)processor.get())->timerCallback(); }
+    void runTimer() { static_cast<juce::Timer&> (*processor).timerCallback(); }
 
     float inTrimDb() const
     {
