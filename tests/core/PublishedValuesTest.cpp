@@ -1,5 +1,6 @@
 #include "core/MZ48AudioProcessor.h"
 #include "core/Parameters.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,7 @@ protected:
     static float silence (long, int) { return 0.0f; }
 
     /** One tick of the processor's 125 ms timer, on this (the message) thread. The tests run
-        no message loop, so the tick is called directly; the processor's timer base is private,
-        which only an explicit cast to it can step over. */
+        no message loop, so the tick is called directly. */
     void runTimer() { static_cast<juce::Timer&> (*processor).timerCallback(); }
 
     float inTrimDb() const
@@ -224,6 +224,9 @@ TEST_F (PublishedValuesTest, anOfflineRenderFillsAHeldReportThatRealTimePlayDoes
     EXPECT_GT (plr, 0.0f);
     EXPECT_NE (correlation, 1.0f);
     EXPECT_GT (toneSeconds, 1.5f);
+    // The after-streaming check measured the render inline, sample for sample.
+    EXPECT_NEAR (streamedSeconds, seconds, 0.05f);
+    EXPECT_NEAR (streamedPeak, truePeak, 1.5f);
 
     // Back in real time, louder and then silent: the report stays, the live values move.
     processor->setNonRealtime (false);
@@ -278,4 +281,21 @@ TEST_F (PublishedValuesTest, learningDuringARenderIsMarked)
     processor->resetLearningRequest = true;
     run (0.05, toneWithPeak (0.5f));
     EXPECT_FALSE (processor->learnedInBounce.load()) << "a learning reset clears the mark";
+}
+
+TEST_F (PublishedValuesTest, theAutomaticTrimIsOneUndoableStep)
+{
+    run (1.2, toneWithPeak (2.0f));
+    processor->lockLearningRequest = true;
+    run (0.02, toneWithPeak (2.0f));
+    runTimer();
+    ASSERT_NEAR (inTrimDb(), -8.0f, 1e-4f);
+
+    testsupport::pumpPendingMessages(); // the undo history commits the gesture asynchronously
+    ASSERT_TRUE (processor->paramUndo->undo());
+    EXPECT_NEAR (inTrimDb(), 0.0f, 1e-4f);
+    ASSERT_TRUE (processor->paramUndo->redo());
+    EXPECT_NEAR (inTrimDb(), -8.0f, 1e-4f);
+    EXPECT_TRUE (processor->paramUndo->undo());
+    EXPECT_FALSE (processor->paramUndo->undo()) << "exactly one step";
 }
