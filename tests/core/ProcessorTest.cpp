@@ -1,5 +1,7 @@
 #include "core/MZ48AudioProcessor.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,25 +12,10 @@
 
 namespace
 {
+using testsignals::noise;
+using testsignals::sine;
+
 using Signal = std::vector<float>;
-
-Signal noise (int length, float level, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> uniform (-level, level);
-    Signal s (static_cast<size_t> (length));
-    for (auto& x : s)
-        x = uniform (generator);
-    return s;
-}
-
-Signal sine (int length, double frequency, double rate, float level)
-{
-    Signal s (static_cast<size_t> (length));
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] = level * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
-    return s;
-}
 
 /** Counts the latency changes a host would be told about. */
 struct LatencyListener : juce::AudioProcessorListener

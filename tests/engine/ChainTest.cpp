@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,9 @@
 
 namespace
 {
+using testsignals::noise;
+using testsignals::sine;
+
 constexpr double twoPi = 6.283185307179586;
 
 /** How close to 1 the guard's release gets in single precision: once a step of
@@ -35,24 +40,6 @@ protected:
         engine->lockLearnedLevel (0.0f, -18.0f);
         engine->finish = finish;
         return engine;
-    }
-
-    static std::vector<float> sine (int n, double frequency, double rate, float amplitude)
-    {
-        std::vector<float> out (static_cast<size_t> (n));
-        for (int i = 0; i < n; ++i)
-            out[static_cast<size_t> (i)] = amplitude * static_cast<float> (std::sin (twoPi * frequency * i / rate));
-        return out;
-    }
-
-    static std::vector<float> noise (int n, float amplitude, unsigned seed)
-    {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-        std::vector<float> out (static_cast<size_t> (n));
-        for (auto& x : out)
-            x = distribution (generator);
-        return out;
     }
 
     /** Amplitude of one frequency over samples [from, to), by correlation in double. */

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,8 @@
 
 namespace
 {
+using testsignals::noise;
+
 /** An engine prepared under flush-to-zero, as the processor runs it, with the learned level
     pinned so that every run is deterministic. */
 class EngineTest : public testing::Test
@@ -23,16 +27,6 @@ protected:
         engine->lockLearnedLevel (0.0f, -18.0f);
         engine->finish = finish;
         return engine;
-    }
-
-    static std::vector<float> noise (int n, float amplitude, unsigned seed)
-    {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-        std::vector<float> out (static_cast<size_t> (n));
-        for (auto& x : out)
-            x = distribution (generator);
-        return out;
     }
 
     juce::ScopedNoDenormals noDenormals;
