@@ -316,6 +316,15 @@ float MZ48AudioProcessorEditor::rawParameter (const char* id) const
     return value != nullptr ? value->load() : 0.0f;
 }
 
+bool MZ48AudioProcessorEditor::masteringChosen() const
+{
+    // From the parameter itself, not the tree's raw copy: the report is rebuilt from inside the
+    // selector's change callback, which JUCE calls before it updates the raw copy.
+    if (const auto* bounceFor = processor.parameters.getParameter (paramId::bounceFor))
+        return bounceFor->convertFrom0to1 (bounceFor->getValue()) > 0.5f;
+    return false;
+}
+
 void MZ48AudioProcessorEditor::lookUpNativeWindow()
 {
     // Switching the native text input context off is a platform step this build does not take:
@@ -411,7 +420,7 @@ void MZ48AudioProcessorEditor::refreshReport()
 {
     const auto& r = processor.report;
     mz48::ReportFigures f;
-    f.mastering = rawParameter (paramId::bounceFor) > 0.5f;
+    f.mastering = masteringChosen();
     f.seconds = r.seconds.load();
     f.truePeakDb = r.truePeakDb.load();
     f.lowCorrelation = r.lowCorrelation.load();
@@ -449,7 +458,7 @@ void MZ48AudioProcessorEditor::refreshPills()
 
     refreshReport();
 
-    const auto checks = mz48ui::checksPillState (rawParameter (paramId::bounceFor) > 0.5f, readyPanel.rows);
+    const auto checks = mz48ui::checksPillState (masteringChosen(), readyPanel.rows);
     checksPill.setState (checks.text, checks.colour, checks.pulse);
 }
 

@@ -166,6 +166,7 @@ public:
 private:
     void lookUpNativeWindow();
     float rawParameter (const char* id) const;
+    bool masteringChosen() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MZ48AudioProcessorEditor)
 };
