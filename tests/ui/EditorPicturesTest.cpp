@@ -207,11 +207,19 @@ TEST_F (EditorPictures, FailingChecksShowInThePillsAndThePanel)
     render (570, "editor-570-open-failing");
     render (1140, "editor-1140-open-failing");
 
+    // Hearing the low end: the pill lights and reads HEARING, the row says what is heard.
+    processor->listenMode = 1;
+    editor->refreshReport();
+    const auto hearing = render (760, "editor-760-open-hearing");
+    const auto hearingChange = changedArea (open, hearing);
+    EXPECT_TRUE (juce::Rectangle<int> (368 + 40, 148, 392 - 40, 54).contains (hearingChange))
+        << hearingChange.toString();
+    processor->listenMode = 0;
+
     editor->setChecksOpen (false);
     publishFailingFigures();
     EXPECT_EQ (editor->checksPill.getText(), "STREAMING   2/6 OK");
     EXPECT_EQ (editor->levelPill.getText(), "LOCKED");
-    juce::ignoreUnused (open);
 }
 
 } // namespace
