@@ -143,9 +143,11 @@ void MZ48AudioProcessorEditor::ReadyPanel::paintRow (juce::Graphics& g, size_t i
     if (row.listenKey != 0)
     {
         const bool on = mode == row.listenKey;
-        // As wide as its longer label, so the pill does not jump when it switches.
+        // As wide as its longer label, so the pill does not jump when it switches. 20 px high and
+        // centred on the title line: a 24 px pill reaching y + 30 would sit on the tops of the
+        // sentence's first line, which starts at y + 24 and runs under the pill.
         const float pw = wholePixelsWide (stateFont(), "HEARING") + 34.0f;
-        hearAreas[index] = {w - 20.0f - pw, y + 6.0f, pw, 24.0f};
+        hearAreas[index] = {w - 20.0f - pw, y + 5.0f, pw, 20.0f};
         mz48ui::paintPill (g, hearAreas[index], on ? "HEARING" : "HEAR", hoverItem == 10 + static_cast<int> (index), on,
                            true, on, 8.5f, hearLed);
     }

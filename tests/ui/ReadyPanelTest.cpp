@@ -61,9 +61,9 @@ TEST_F (ReadyPanelTest, AreasAtTheStandardSize)
         EXPECT_EQ (!panel->hearAreas[i].isEmpty(), hasHear[i]);
         if (hasHear[i])
         {
-            EXPECT_EQ (panel->hearAreas[i].getY(), 94.0f + 54.0f * static_cast<float> (i) + 6.0f);
+            EXPECT_EQ (panel->hearAreas[i].getY(), 94.0f + 54.0f * static_cast<float> (i) + 5.0f);
             EXPECT_EQ (panel->hearAreas[i].getRight(), 372.0f);
-            EXPECT_EQ (panel->hearAreas[i].getHeight(), 24.0f);
+            EXPECT_EQ (panel->hearAreas[i].getHeight(), 20.0f);
             EXPECT_EQ (panel->hitTestItem (panel->hearAreas[i].getCentre()), 10 + static_cast<int> (i));
         }
     }
@@ -274,6 +274,44 @@ TEST_F (ReadyPanelTest, EverySentenceFitsItsRow)
     EXPECT_GT (sentences, 300);
     EXPECT_LE (mz48ui::textWidth (mz48ui::font (21.0f, 2, 0.04f), "READY TO SEND?"), 260.0f);
     EXPECT_LE (mz48ui::textWidth (mz48ui::font (11.8f, 2, 0.05f), "BOUNCING FOR"), 100.0f);
+}
+
+TEST_F (ReadyPanelTest, SentencesStayClearOfTheHearPills)
+{
+    // Long sentences in every row with a HEAR pill, their first lines running under the pills.
+    processor->report.seconds = 100.0f;
+    processor->report.streamedSeconds = 100.0f;
+    processor->report.streamedPeakDb = 10.3f;
+    processor->report.harshPerMinute = 12.0f;
+    processor->report.harshHz = 4600.0f;
+    processor->report.lowCorrelation = -0.5f;
+    for (const int mode : {0, 1, 2})
+    {
+        processor->listenMode = mode;
+        editor->refreshReport();
+        for (const float scale : {0.75f, 1.0f, 1.5f})
+        {
+            SCOPED_TRACE (juce::String (mode) + " at " + juce::String (scale));
+            const auto with = panel->createComponentSnapshot (panel->getLocalBounds(), true, scale);
+            auto rows = panel->rows;
+            for (auto& row : panel->rows)
+                row.text = {};
+            const auto without = panel->createComponentSnapshot (panel->getLocalBounds(), true, scale);
+            panel->rows = rows;
+            for (const auto& pill : panel->hearAreas)
+            {
+                if (pill.isEmpty())
+                    continue;
+                const auto area = (pill * scale).getSmallestIntegerContainer();
+                int inside = 0;
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        if (with.getPixelAt (x, y) != without.getPixelAt (x, y))
+                            ++inside;
+                EXPECT_EQ (inside, 0) << pill.toString();
+            }
+        }
+    }
 }
 
 TEST_F (ReadyPanelTest, WithoutRowsOnlyTheFrameIsDrawn)
