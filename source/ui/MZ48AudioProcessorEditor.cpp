@@ -1,33 +1,480 @@
 #include "ui/MZ48AudioProcessorEditor.h"
 
 #include "core/MZ48AudioProcessor.h"
+#include "core/Parameters.h"
+#include "ui/EditorTexts.h"
+#include "ui/Logo.h"
+#include "ui/PaintHelpers.h"
+#include "ui/Palette.h"
+
+#include <cmath>
 
 namespace
 {
-constexpr int designWidth = 760;
-constexpr int designHeight = 460;
+constexpr int timerIntervalMs = 33;
+constexpr int tooltipDelayMs = 650;
+constexpr int minimumWidth = 570;
+constexpr int minimumHeight = 345;
+constexpr int maximumWidth = 1520;
+constexpr int maximumHeight = 920;
+constexpr double startupTimeoutMs = 1500.0;
+constexpr float pillPhaseStep = 0.25f; // radians per tick
+
+const char* const finishTooltip = "How much finishing. Everything comes in together: tighter low end, glue, "
+                                  "de-harsh and shine. 5 is the sweet spot.";
+const char* const balanceTooltip =
+    "Left for a heavier, tighter low end. Right for more air and shine. The middle is where it's voiced.";
 } // namespace
 
-MZ48AudioProcessorEditor::MZ48AudioProcessorEditor (MZ48AudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+//==============================================================================
+MZ48AudioProcessorEditor::Content::Content (MZ48AudioProcessorEditor& editor) : owner (&editor) {}
+
+void MZ48AudioProcessorEditor::Content::paint (juce::Graphics& g)
 {
+    using mz48ui::Palette;
+    const auto centred = juce::Justification::centred;
+    const auto left = juce::Justification::centredLeft;
+    const auto right = juce::Justification::centredRight;
+
+    g.fillAll (juce::Colour (0xff0f0f10));
+    mz48ui::paintPanel (g, {4.0f, 4.0f, 752.0f, 452.0f}, 8.0f);
+
+    struct KnobPlace
+    {
+        float cx, top, r;
+    };
+    const auto placeOf = [] (const mz48ui::Knob& knob)
+    {
+        const auto b = knob.getBounds();
+        const auto dia = static_cast<double> (knob.getProperties().getWithDefault ("dia", 0));
+        return KnobPlace{static_cast<float> (b.getX() + b.getWidth() / 2), static_cast<float> (b.getY()),
+                         static_cast<float> (dia) * 0.5f};
+    };
+    const auto finish = placeOf (owner->finishKnob);
+    const auto balance = placeOf (owner->balanceKnob);
+
+    mz48ui::drawTextIn (g, "FINISH", {finish.cx - 80.0f, finish.top - 26.0f, 160.0f, 20.0f},
+                        mz48ui::font (17.7f, 2, 0.04f), Palette::ink, centred);
+    mz48ui::drawTextIn (g, "WEIGHT  /  SHINE", {balance.cx - 90.0f, balance.top - 22.0f, 180.0f, 18.0f},
+                        mz48ui::font (14.75f, 2, 0.04f), Palette::ink, centred);
+
+    const auto scaleFont = mz48ui::font (10.35f, 0, 0.06f);
+    {
+        // The ends of the finish arc sit 135 degrees either side of the top.
+        const float a = 2.3561945f;
+        const float s = std::sin (a) * (finish.r + 2.0f);
+        const float k = std::cos (a) * (finish.r + 2.0f);
+        const float ly = finish.top + 3.0f + finish.r - k - 2.0f;
+        mz48ui::drawTextIn (g, "0", {finish.cx - s - 22.0f, ly, 16.0f, 12.0f}, scaleFont, Palette::inkDim, right);
+        mz48ui::drawTextIn (g, "10", {finish.cx + s + 6.0f, ly, 16.0f, 12.0f}, scaleFont, Palette::inkDim, left);
+    }
+    {
+        const float ly = balance.top + 3.0f + balance.r + 0.62f * balance.r;
+        mz48ui::drawTextIn (g, "WEIGHT", {balance.cx - balance.r - 56.0f, ly, 50.0f, 12.0f}, scaleFont, Palette::inkDim,
+                            right);
+        mz48ui::drawTextIn (g, "SHINE", {balance.cx + balance.r + 6.0f, ly, 50.0f, 12.0f}, scaleFont, Palette::inkDim,
+                            left);
+    }
+
+    const auto ruleOver = [&g] (const juce::Component& pill, const char* text)
+    {
+        mz48ui::paintSectionRule (
+            g, {static_cast<float> (pill.getX()), 374.0f, static_cast<float> (pill.getWidth()), 12.0f}, text, 1.0f);
+    };
+    ruleOver (owner->levelPill, "LEVEL");
+    ruleOver (owner->checksPill, "CHECKS");
+    ruleOver (owner->comparePill, "A / B");
+
+    {
+        const juce::SharedResourcePointer<qzk::Logo> logo;
+        if (logo->drawable != nullptr)
+            logo->drawable->drawWithin (g, {22.375f, 380.375f, 47.25f, 47.25f}, juce::RectanglePlacement::centred,
+                                        1.0f);
+    }
+
+    mz48ui::drawTextIn (g, "SORVALIN", {78.0f, 384.0f, 200.0f, 32.0f}, mz48ui::font (31.0f, 2, 0.02f), Palette::ink,
+                        left);
+    mz48ui::drawTextIn (g, juce::String ("NOLQ AUDIO      MADE IN THE UK      V") + JucePlugin_VersionString,
+                        {79.0f, 418.0f, 230.0f, 14.0f}, mz48ui::font (9.775f, 0, 0.06f), Palette::inkDim, left);
+}
+
+//==============================================================================
+MZ48AudioProcessorEditor::ClickFocus::ClickFocus (MZ48AudioProcessorEditor& editor) : owner (&editor) {}
+
+void MZ48AudioProcessorEditor::ClickFocus::mouseDown (const juce::MouseEvent& e)
+{
+    auto& editor = *owner;
+    if (!editor.shown || !editor.isShowing())
+        return;
+    if (juce::Component::getCurrentlyFocusedComponent() == &editor)
+        return;
+    // A value box being typed into keeps its focus.
+    for (auto* c = e.originalComponent; c != nullptr && c != &editor; c = c->getParentComponent())
+        if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+            return;
+
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    editor.grabKeyboardFocus();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - t0;
+    if (took > 2.0)
+        editor.processor.trace ("editor: taking keyboard focus took " + juce::String (took, 1) + " ms");
+}
+
+//==============================================================================
+MZ48AudioProcessorEditor::DestroyTrace::DestroyTrace (MZ48AudioProcessor& p) : processor (p) {}
+
+MZ48AudioProcessorEditor::DestroyTrace::~DestroyTrace()
+{
+    processor.trace ("editor: fully destroyed");
+}
+
+//==============================================================================
+MZ48AudioProcessorEditor::MZ48AudioProcessorEditor (MZ48AudioProcessor& p)
+    : juce::AudioProcessorEditor (p), destroyTrace (p), clickFocus (*this), processor (p), content (*this),
+      tooltipWindow (this, tooltipDelayMs), finishKnob (finishTooltip), balanceKnob (balanceTooltip), inMeter (true),
+      outMeter (false), readyPanel (*this)
+{
+    setLookAndFeel (&look);
+    addAndMakeVisible (content);
+    for (auto* child : std::initializer_list<juce::Component*>{&finishKnob, &balanceKnob, &inMeter, &outMeter,
+                                                               &activityStrip, &levelPill, &checksPill, &comparePill})
+        content.addAndMakeVisible (child);
+    content.addChildComponent (readyPanel);
+
+    finishKnob.getProperties().set ("valueSize", 20.0);
+    balanceKnob.getProperties().set ("valueSize", 15.0);
+
+    finishAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processor.parameters, paramId::finish, finishKnob);
+    balanceAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processor.parameters, paramId::balance, balanceKnob);
+
+    inMeter.attachment = std::make_unique<juce::ParameterAttachment> (
+        *processor.parameters.getParameter (paramId::inTrim), [this] (float v) { showInTrim (v); }, nullptr);
+    inMeter.attachment->sendInitialUpdate();
+
+    inMeter.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    inMeter.setTitle ("In");
+    outMeter.setTooltip (mz48ui::outMeterTooltip);
+
+    finishKnob.setDoubleClickReturnValue (true, 5.0);
+    balanceKnob.setDoubleClickReturnValue (true, 0.0);
+    finishKnob.setTitle ("Finish");
+    balanceKnob.setTitle ("Weight and Shine");
+
+    // Typed text is still read by the conversion the attachment installed.
+    balanceKnob.textFromValueFunction = [] (double value) { return balanceValueToText (static_cast<float> (value)); };
+    balanceKnob.updateText();
+
+    levelPill.onClick = [this] { onLevelPillClick(); };
+    checksPill.onClick = [this] { onChecksPillClick(); };
+    comparePill.onClick = [this] { onComparePillClick(); };
+    activityStrip.onSaturateClick = [this] { onSaturateToggle(); };
+    checksPill.setTooltip (mz48ui::checksPillTooltip);
+
+    // Read before the limits are applied: applying them already resizes, and resized() stores the width.
+    auto width = processor.uiWidth.load();
+    if (width < 1)
+        width = designWidth;
+    width = juce::jlimit (minimumWidth, maximumWidth, width);
+
     setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     getConstrainer()->setFixedAspectRatio (static_cast<double> (designWidth) / designHeight);
-    setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
-    setSize (designWidth, designHeight);
+    setSize (width, juce::roundToInt (width * static_cast<double> (designHeight) / designWidth));
+
+    placeKnob (finishKnob, 268, 54, 172, 120);
+    placeKnob (balanceKnob, 488, 88, 112, 140);
+    inMeter.setBounds (22, 26, 92, 250);
+    outMeter.setBounds (646, 26, 92, 250);
+    activityStrip.setBounds (24, 302, 712, 50);
+    levelPill.setBounds (270, 390, 128, 30);
+    checksPill.setBounds (408, 390, 190, 30);
+    comparePill.setBounds (608, 390, 128, 30);
+    readyPanel.setBounds (368, 0, 392, 460);
+
+    refreshPills();
+    refreshReport();
+
+    sendLookAndFeelChange();
+    processor.trace ("editor: constructor body done");
+
+    disableClickFocus (*this);
+    setWantsKeyboardFocus (true);
+    addMouseListener (&clickFocus, true);
+
+    // Until the start-up step reveals it, only the plain background is drawn.
+    content.setVisible (false);
+    startTimer (timerIntervalMs);
 }
 
 MZ48AudioProcessorEditor::~MZ48AudioProcessorEditor()
 {
+    stopTimer();
+    removeMouseListener (&clickFocus);
+    processor.trace ("editor: closed");
+    // No listen mode may outlive the panel that shows it.
     processor.listenMode = 0;
+    setLookAndFeel (nullptr);
 }
 
 void MZ48AudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1b1d21));
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (static_cast<float> (getHeight()) / 12.0f));
-    g.drawText ("NOLQ Sorvalin", getLocalBounds(), juce::Justification::centred);
+    g.fillAll (juce::Colour (0xff0f0f10));
 }
 
-void MZ48AudioProcessorEditor::resized() {}
+bool MZ48AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (!mods.isCtrlDown() || mods.isAltDown() ||
+        juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (key.getKeyCode())) != 'z')
+        return false;
+
+    const bool redo = mods.isShiftDown();
+    bool done = false;
+    if (processor.paramUndo != nullptr)
+        done = redo ? processor.paramUndo->redo() : processor.paramUndo->undo();
+
+    juce::String line (redo ? "redo" : "undo");
+    if (!done)
+        line << " (nothing to " << (redo ? "redo)" : "undo)");
+    processor.trace (line);
+    return true;
+}
+
+void MZ48AudioProcessorEditor::resized()
+{
+    // Only the width counts; the fixed aspect ratio keeps the height in step.
+    const float scale = static_cast<float> (getWidth()) / static_cast<float> (designWidth);
+    content.setTransform (juce::AffineTransform::scale (scale));
+    content.setBounds (0, 0, designWidth, designHeight);
+    processor.uiWidth = getWidth();
+}
+
+void MZ48AudioProcessorEditor::placeKnob (mz48ui::Knob& knob, int centreX, int top, int diameter, int textBoxWidth)
+{
+    knob.getProperties().set ("dia", diameter);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, 28);
+    const int w = std::max (textBoxWidth, diameter + 20);
+    knob.setBounds (centreX - w / 2, top, w, diameter + 40);
+}
+
+void MZ48AudioProcessorEditor::showInTrim (float trimDb)
+{
+    inMeter.value = trimDb;
+    inMeter.readout = mz48ui::inTrimReadout (trimDb);
+    inMeter.repaint();
+}
+
+void MZ48AudioProcessorEditor::disableClickFocus (juce::Component& component)
+{
+    if (dynamic_cast<juce::TextEditor*> (&component) == nullptr)
+        component.setMouseClickGrabsKeyboardFocus (false);
+    for (auto* child : component.getChildren())
+        disableClickFocus (*child);
+}
+
+void MZ48AudioProcessorEditor::onLevelPillClick()
+{
+    switch (processor.learnState.load())
+    {
+    case 1:
+        processor.lockLearningRequest = true;
+        break;
+    case 2:
+        processor.resetLearningRequest = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void MZ48AudioProcessorEditor::onChecksPillClick()
+{
+    setChecksOpen (!checksOpen);
+}
+
+void MZ48AudioProcessorEditor::onSaturateToggle()
+{
+    if (auto* saturate = processor.parameters.getParameter (paramId::saturate))
+    {
+        saturate->beginChangeGesture();
+        saturate->setValueNotifyingHost (saturate->getValue() > 0.5f ? 0.0f : 1.0f);
+        saturate->endChangeGesture();
+    }
+}
+
+void MZ48AudioProcessorEditor::onComparePillClick()
+{
+    processor.compareOn = !processor.compareOn.load();
+}
+
+//==============================================================================
+float MZ48AudioProcessorEditor::rawParameter (const char* id) const
+{
+    const auto* value = processor.parameters.getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+bool MZ48AudioProcessorEditor::masteringChosen() const
+{
+    // From the parameter itself, not the tree's raw copy: the report is rebuilt from inside the
+    // selector's change callback, which JUCE calls before it updates the raw copy.
+    if (const auto* bounceFor = processor.parameters.getParameter (paramId::bounceFor))
+        return bounceFor->convertFrom0to1 (bounceFor->getValue()) > 0.5f;
+    return false;
+}
+
+void MZ48AudioProcessorEditor::lookUpNativeWindow()
+{
+    // Switching the native text input context off is a platform step this build does not take:
+    // only the window is looked up, and textInputOff stays false.
+    if (auto* peer = getPeer())
+        juce::ignoreUnused (peer->getNativeHandle());
+}
+
+void MZ48AudioProcessorEditor::timerCallback()
+{
+    if (!textInputOff)
+        lookUpNativeWindow();
+
+    if (!shown)
+    {
+        advanceStartup();
+        if (!shown)
+            return;
+    }
+
+    std::array<float, 5> levels{};
+    for (size_t i = 0; i < activitySmoothed.size(); ++i)
+    {
+        const float a = processor.stageActivity[i].load();
+        float& s = activitySmoothed[i];
+        s = s + (a - s) * (a > s ? 0.5f : 0.12f);
+        levels[i] = s;
+    }
+    const bool stripActive =
+        processor.signalPresent.load() && !processor.compareOn.load() && rawParameter (paramId::bypass) < 0.5f;
+    activityStrip.setStages (levels, stripActive);
+
+    const float saturateLevel = rawParameter (paramId::finish) / 10.0f;
+    const bool saturateOn = rawParameter (paramId::saturate) > 0.5f;
+    if (saturateOn != activityStrip.saturateOn || std::abs (saturateLevel - activityStrip.saturateLevel) > 0.004f)
+    {
+        activityStrip.saturateOn = saturateOn;
+        activityStrip.saturateLevel = saturateLevel;
+        activityStrip.repaint();
+    }
+
+    const bool mastering = rawParameter (paramId::bounceFor) > 0.5f;
+    outMeter.mark = mz48ui::outMark (mastering);
+
+    // Exchanged, not read: the audio thread's running maxima restart after every tick, so no peak is lost.
+    inMeter.setLevel (processor.inputPeak.exchange (0.0f));
+    outMeter.setLevel (processor.outputPeak.exchange (0.0f));
+
+    outMeter.readout = mz48ui::outReadout (mastering);
+    inMeter.setTooltip (mz48ui::inMeterTooltip (inMeter.longHold, processor.appliedAutoTrim.load()));
+
+    levelPill.phase += pillPhaseStep;
+    checksPill.phase += pillPhaseStep;
+
+    const bool bypassed = processor.compareOn.load() || rawParameter (paramId::bypass) > 0.5f;
+    const auto compare = mz48ui::comparePillState (bypassed);
+    comparePill.setState (compare.text, compare.colour, false);
+    comparePill.setTooltip (compare.tooltip);
+
+    ++tick;
+    if (tick % 3 == 0)
+        refreshPills();
+}
+
+void MZ48AudioProcessorEditor::advanceStartup()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (startMs == 0.0)
+        startMs = now;
+    const double elapsed = now - startMs;
+
+    if (mz48ui::fontWarmUpState.load() != 2 && elapsed < startupTimeoutMs)
+        return;
+    if (mz48ui::fontWarmUpState.load() != 2)
+        processor.trace ("editor: fonts still warming after 1.5 s; showing the window anyway");
+
+    if (!textInputOff)
+        lookUpNativeWindow();
+
+    const auto status = mz48ui::backgroundPreloadStatus();
+    processor.trace (juce::String ("editor: text input context ") +
+                     (textInputOff ? "off (only text fields have one)" : "unchanged (no window yet)") +
+                     "; background preload: " + status);
+    processor.trace ("editor: fonts warm after " + juce::String (juce::roundToInt (elapsed)) +
+                     " ms waiting; showing the window");
+
+    shown = true;
+    content.setVisible (true);
+}
+
+//==============================================================================
+void MZ48AudioProcessorEditor::refreshReport()
+{
+    const auto& r = processor.report;
+    mz48::ReportFigures f;
+    f.mastering = masteringChosen();
+    f.seconds = r.seconds.load();
+    f.truePeakDb = r.truePeakDb.load();
+    f.lowCorrelation = r.lowCorrelation.load();
+    f.lowSideDb = r.lowSideDb.load();
+    f.harshPerMinute = r.harshPerMinute.load();
+    f.harshHz = r.harshHz.load();
+    f.plrDb = r.plrDb.load();
+    f.inputPeakDb = r.inputPeakDb.load();
+    f.guardMaxDb = r.guardMaxDb.load();
+    f.toneSeconds = r.toneSeconds.load();
+    f.toneLowDb = r.toneLowDb.load();
+    f.toneLowMidDb = r.toneLowMidDb.load();
+    f.tonePresDb = r.tonePresDb.load();
+    f.toneAirDb = r.toneAirDb.load();
+    f.tonePeakDb = r.tonePeakDb.load();
+    f.tonePeakHz = r.tonePeakHz.load();
+    f.streamedPeakDb = r.streamedPeakDb.load();
+    f.streamedSeconds = r.streamedSeconds.load();
+    f.listenMode = processor.listenMode.load();
+    f.reportHeld = processor.reportHeld.load();
+    f.time = r.time.load();
+
+    readyPanel.rows = mz48::checkRows (f);
+    readyPanel.statusLine = mz48::statusLine (f);
+    if (checksOpen)
+        readyPanel.repaint();
+}
+
+void MZ48AudioProcessorEditor::refreshPills()
+{
+    const auto level = mz48ui::levelPillState (processor.learnState.load(), processor.relearnSuggested.load(),
+                                               processor.learnedInBounce.load(), processor.learnedTrimDb.load());
+    levelPill.setState (level.text, level.colour, level.pulse);
+    levelPill.setTooltip (level.tooltip);
+
+    refreshReport();
+
+    const auto checks = mz48ui::checksPillState (masteringChosen(), readyPanel.rows);
+    checksPill.setState (checks.text, checks.colour, checks.pulse);
+}
+
+void MZ48AudioProcessorEditor::setChecksOpen (bool open)
+{
+    checksOpen = open;
+    if (open)
+    {
+        refreshReport();
+        readyPanel.setVisible (true);
+        readyPanel.toFront (false);
+    }
+    else
+    {
+        processor.listenMode.exchange (0);
+        refreshReport();
+        readyPanel.setVisible (false);
+    }
+}

@@ -1,21 +1,172 @@
 #pragma once
 
+#include "ui/ActivityStrip.h"
+#include "ui/BounceSelector.h"
+#include "ui/CheckReport.h"
+#include "ui/Fonts.h"
+#include "ui/Knob.h"
+#include "ui/Look.h"
+#include "ui/Meter.h"
+#include "ui/StatusPill.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 class MZ48AudioProcessor;
 
-/** The plug-in's window. */
-class MZ48AudioProcessorEditor : public juce::AudioProcessorEditor
+/** The plug-in's window. Every child is laid out once in a 760 x 460 design space held by
+    Content, and the window is resized by scaling Content, never by laying out again. Everything
+    that moves is pulled from the processor's published atomics by a 33 ms timer.
+
+    Members are public, as the processor's are, so that tests can drive the editor as a user would
+    and look at what it shows. Message thread only. */
+class MZ48AudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
+    /** One row of the checks report. */
+    using CheckRow = mz48::CheckRow;
+
+    /** The fixed 760 x 460 face that holds every widget in design coordinates. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content (MZ48AudioProcessorEditor& editor);
+        /** The textured panel, captions, scale labels, section rules, logo, product word and footer. */
+        void paint (juce::Graphics& g) override;
+
+        MZ48AudioProcessorEditor* owner;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+    };
+
+    /** Gives the editor the keyboard focus on a click outside a text field, so Ctrl+Z reaches it. */
+    class ClickFocus : public juce::MouseListener
+    {
+    public:
+        explicit ClickFocus (MZ48AudioProcessorEditor& editor);
+        void mouseDown (const juce::MouseEvent& e) override;
+
+        MZ48AudioProcessorEditor* owner;
+    };
+
+    /** Declared first so that its line is the very last one the editor traces. */
+    class DestroyTrace
+    {
+    public:
+        explicit DestroyTrace (MZ48AudioProcessor& processor);
+        ~DestroyTrace();
+
+        MZ48AudioProcessor& processor;
+
+        JUCE_DECLARE_NON_COPYABLE (DestroyTrace)
+    };
+
+    /** The checks panel "READY TO SEND?": the bounce target, the six report rows with their
+        LEDs, HEAR buttons and sentences, the status line, a close button and "START AGAIN".
+        Its clickable areas are recorded while painting. */
+    class ReadyPanel : public juce::Component
+    {
+    public:
+        explicit ReadyPanel (MZ48AudioProcessorEditor& editor);
+        ~ReadyPanel() override;
+
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+
+        /** -1 none, 0 the close button, 1 "START AGAIN", 10 + i the HEAR button of row i. */
+        int hitTestItem (juce::Point<float> p) const;
+
+        mz48ui::BounceSelector bounceSelector;         ///< bound to "bounceFor"
+        std::vector<CheckRow> rows;                    ///< written only by refreshReport
+        juce::String statusLine;                       ///< written only by refreshReport
+        MZ48AudioProcessorEditor& editor;              ///< the owner
+        juce::Rectangle<float> closeArea;              ///< recorded by paint
+        juce::Rectangle<float> startAgainArea;         ///< recorded by paint
+        std::vector<juce::Rectangle<float>> hearAreas; ///< one per row; empty for a row without HEAR
+        int hoverItem = -1;                            ///< item under the mouse
+
+    private:
+        void onBounceForChanged();
+        void paintRow (juce::Graphics& g, size_t index, int mode);
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReadyPanel)
+    };
+
+    /** Builds the editor; only the processor's createEditor calls it. */
     explicit MZ48AudioProcessorEditor (MZ48AudioProcessor& processor);
+    /** Stops the timer and switches listening off before anything is taken down. */
     ~MZ48AudioProcessorEditor() override;
 
+    /** The plain background behind Content. */
     void paint (juce::Graphics& g) override;
+    /** Ctrl+Z undoes and Ctrl+Shift+Z redoes a parameter gesture; true when the key was one of them. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Scales Content to the width and remembers the width in the processor. */
     void resized() override;
+    /** The 33 ms tick: the start-up reveal, then meters, strip, tooltips and pills. */
+    void timerCallback() override;
+
+    /** Keeps Content hidden until the fonts are warm or 1.5 s have passed, then shows it. */
+    void advanceStartup();
+    /** Sizes and places one knob in design coordinates (all in design pixels). */
+    void placeKnob (mz48ui::Knob& knob, int centreX, int top, int diameter, int textBoxWidth);
+    /** The "inTrim" attachment's callback, dB. */
+    void showInTrim (float trimDb);
+    /** Rebuilds the checks report into the panel; repaints it while it is open. */
+    void refreshReport();
+    /** Sets the LEVEL and CHECKS pills, refreshing the report on the way. */
+    void refreshPills();
+    /** Opens or closes the checks panel; closing switches listening off. */
+    void setChecksOpen (bool open);
+
+    void onLevelPillClick();
+    void onChecksPillClick();
+    void onSaturateToggle();
+    void onComparePillClick();
+
+    /** Clicks do not take the focus, except in text fields made later by a value box. */
+    static void disableClickFocus (juce::Component& component);
+
+    /** The design space every child is laid out in. */
+    static constexpr int designWidth = 760;
+    static constexpr int designHeight = 460;
+
+    DestroyTrace destroyTrace;
+    bool shown = false;        ///< Content has been revealed; never cleared
+    bool textInputOff = false; ///< whether the native window's text input context was switched off
+    double startMs = 0.0;      ///< high-resolution ms of the first start-up step; 0 = not started
+    ClickFocus clickFocus;
+    MZ48AudioProcessor& processor;
+    mz48ui::Look look;
+    juce::SharedResourcePointer<mz48ui::Fonts> sharedFonts;
+    Content content;
+    juce::TooltipWindow tooltipWindow;
+    mz48ui::Knob finishKnob;
+    mz48ui::Knob balanceKnob;
+    mz48ui::Meter inMeter;
+    mz48ui::Meter outMeter;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> finishAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> balanceAttachment;
+    mz48ui::ActivityStrip activityStrip;
+    mz48ui::StatusPill levelPill;
+    mz48ui::StatusPill checksPill;
+    mz48ui::StatusPill comparePill;
+    ReadyPanel readyPanel;
+    bool checksOpen = false;                 ///< the checks panel is open
+    std::array<float, 5> activitySmoothed{}; ///< in the strip's order, 0..1
+    int tick = 0;                            ///< ticks since Content was shown
 
 private:
-    MZ48AudioProcessor& processor;
+    void lookUpNativeWindow();
+    float rawParameter (const char* id) const;
+    bool masteringChosen() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MZ48AudioProcessorEditor)
 };

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -61,7 +62,7 @@ public:
     ~PrivateHome()
     {
         std::error_code ignored;
-        if (! path.empty())
+        if (!path.empty())
             fs::remove_all (path, ignored);
     }
 
@@ -83,10 +84,10 @@ public:
         for (char** e = environ; *e != nullptr; ++e)
         {
             const std::string entry (*e);
-            const bool dropped = entry.rfind ("HOME=", 0) == 0
-                                 || (! withDisplay
-                                     && (entry.rfind ("DISPLAY=", 0) == 0 || entry.rfind ("WAYLAND_DISPLAY=", 0) == 0));
-            if (! dropped)
+            const bool dropped =
+                entry.rfind ("HOME=", 0) == 0 ||
+                (!withDisplay && (entry.rfind ("DISPLAY=", 0) == 0 || entry.rfind ("WAYLAND_DISPLAY=", 0) == 0));
+            if (!dropped)
                 env.push_back (entry);
         }
         env.push_back ("HOME=" + home.string());
@@ -102,7 +103,7 @@ public:
         posix_spawn_file_actions_addopen (&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
         std::string program (appPath);
-        char* argv[] = { program.data(), nullptr };
+        char* argv[] = {program.data(), nullptr};
         spawnError = posix_spawn (&pid, appPath, &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy (&actions);
         if (spawnError != 0)
@@ -112,7 +113,7 @@ public:
     /** Never leaves a stray application behind, whatever the test did. */
     ~AppProcess()
     {
-        if (pid != 0 && ! status.has_value())
+        if (pid != 0 && !status.has_value())
         {
             kill (pid, SIGKILL);
             int ignored = 0;
@@ -129,7 +130,7 @@ public:
     std::optional<int> waitForExit (std::chrono::milliseconds timeout)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (! status.has_value() && std::chrono::steady_clock::now() < deadline)
+        while (!status.has_value() && std::chrono::steady_clock::now() < deadline)
         {
             int s = 0;
             if (waitpid (pid, &s, WNOHANG) == pid)
@@ -140,10 +141,7 @@ public:
         return status;
     }
 
-    bool hasEnded()
-    {
-        return waitForExit (0ms).has_value();
-    }
+    bool hasEnded() { return waitForExit (0ms).has_value(); }
 
     std::string output() const
     {
@@ -189,7 +187,7 @@ public:
         its window does. */
     void internWindowManagerAtoms() const
     {
-        for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+        for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"})
             XInternAtom (display, name, False);
         XSync (display, False);
     }
@@ -217,7 +215,7 @@ public:
     /** What a window manager sends when the user clicks a window's close button. */
     void sendDeleteWindow (Window window) const
     {
-        XEvent event {};
+        XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
@@ -228,12 +226,30 @@ public:
         XFlush (display);
     }
 
+    /** Distinct pixel values in a screenshot of the window's contents; 0 when it cannot be read. */
+    size_t distinctColours (Window window) const
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.width <= 0 || attributes.height <= 0)
+            return 0;
+        XImage* image = XGetImage (display, window, 0, 0, static_cast<unsigned int> (attributes.width),
+                                   static_cast<unsigned int> (attributes.height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < attributes.height; y += 2)
+            for (int x = 0; x < attributes.width; x += 2)
+                colours.insert (XGetPixel (image, x, y));
+        XDestroyImage (image);
+        return colours.size();
+    }
+
     Display* const display;
 
 private:
     std::string nameOf (Window window) const
     {
-        XTextProperty property {};
+        XTextProperty property{};
         std::string name;
         if (XGetWMName (display, window, &property) != 0 && property.value != nullptr)
         {
@@ -251,10 +267,9 @@ private:
         unsigned long items = 0, remaining = 0;
         unsigned char* data = nullptr;
         pid_t owner = 0;
-        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False,
-                                XA_CARDINAL, &type, &format, &items, &remaining, &data)
-                == Success
-            && data != nullptr)
+        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                &type, &format, &items, &remaining, &data) == Success &&
+            data != nullptr)
         {
             if (type == XA_CARDINAL && format == 32 && items == 1)
                 owner = static_cast<pid_t> (*reinterpret_cast<const unsigned long*> (data));
@@ -265,7 +280,7 @@ private:
 
     bool isViewable (Window window) const
     {
-        XWindowAttributes attributes {};
+        XWindowAttributes attributes{};
         return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
     }
 };
@@ -280,7 +295,7 @@ std::vector<fs::path> filesNamed (const fs::path& folder, const std::string& nam
 {
     std::vector<fs::path> found;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator (folder, ec); ! ec && it != fs::recursive_directory_iterator();
+    for (auto it = fs::recursive_directory_iterator (folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment (ec))
         if (it->path().filename() == name)
             found.push_back (it->path());
@@ -303,7 +318,7 @@ TEST (StandaloneApp, ShowsItsWindowAndQuitsWhenItIsClosed)
 
     Window window = 0;
     const auto deadline = std::chrono::steady_clock::now() + startTimeout;
-    while (window == 0 && ! app.hasEnded() && std::chrono::steady_clock::now() < deadline)
+    while (window == 0 && !app.hasEnded() && std::chrono::steady_clock::now() < deadline)
     {
         window = x.findViewableWindow (windowTitle, app.pid);
         if (window == 0)
@@ -311,6 +326,18 @@ TEST (StandaloneApp, ShowsItsWindowAndQuitsWhenItIsClosed)
     }
     ASSERT_FALSE (app.hasEnded()) << "the application ended before showing its window\n" << app.output();
     ASSERT_NE (window, 0u) << "no window titled '" << windowTitle << "' appeared\n" << app.output();
+
+    // An empty window is one or two flat colours; the editor's face, once revealed, has the panel's
+    // grain, the knobs' shading and anti-aliased text.
+    size_t colours = 0;
+    const auto shownBy = std::chrono::steady_clock::now() + startTimeout;
+    while (colours < 200 && !app.hasEnded() && std::chrono::steady_clock::now() < shownBy)
+    {
+        colours = x.distinctColours (window);
+        if (colours < 200)
+            std::this_thread::sleep_for (50ms);
+    }
+    EXPECT_GE (colours, 200u) << "the window shows no editor\n" << app.output();
 
     x.sendDeleteWindow (window);
     const auto status = app.waitForExit (exitTimeout);
