@@ -12,9 +12,8 @@ add_executable(NOLQTests ${NOLQ_TEST_SOURCES})
 nolq_use_shared_code(NOLQTests)
 target_include_directories(NOLQTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries(NOLQTests PRIVATE GTest::gtest GTest::gmock)
-target_compile_definitions(NOLQTests PRIVATE
-    NOLQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    NOLQ_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+# Rendered pictures of the editor go to the build folder.
+target_compile_definitions(NOLQTests PRIVATE NOLQ_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 include(cmake/TestReferences.cmake)
 
 gtest_discover_tests(NOLQTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
