@@ -1,4 +1,5 @@
 #include "core/Parameters.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -8,45 +9,20 @@ namespace
 {
 const juce::String minus = juce::String::charToString (static_cast<juce::juce_wchar> (0x2212));
 
-/** A bare processor holding the parameter tree, so the framework's own conversions run. */
-class ParameterHost : public juce::AudioProcessor
+using testsupport::ParameterHost;
+
+/** The plain value a host's text entry lands on, clamped by the range as hosts see it. */
+float valueForText (ParameterHost& host, const char* id, const juce::String& text)
 {
-public:
-    ParameterHost() : tree (*this, nullptr, "MZ48", createParameterLayout()) {}
+    auto* parameter = host.tree.getParameter (id);
+    return host.tree.getParameterRange (id).convertFrom0to1 (parameter->getValueForText (text));
+}
 
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    /** The plain value a host's text entry lands on, clamped by the range as hosts see it. */
-    float valueForText (const char* id, const juce::String& text)
-    {
-        auto* parameter = tree.getParameter (id);
-        return tree.getParameterRange (id).convertFrom0to1 (parameter->getValueForText (text));
-    }
-
-    juce::String textForValue (const char* id, float value)
-    {
-        auto* parameter = tree.getParameter (id);
-        return parameter->getText (tree.getParameterRange (id).convertTo0to1 (value), 1024);
-    }
-
-    juce::AudioProcessorValueTreeState tree;
-};
+juce::String textForValue (ParameterHost& host, const char* id, float value)
+{
+    auto* parameter = host.tree.getParameter (id);
+    return parameter->getText (host.tree.getParameterRange (id).convertTo0to1 (value), 1024);
+}
 } // namespace
 
 TEST (Parameters, hostOrderIdsAndAutomation)
@@ -114,7 +90,7 @@ TEST_P (ValueTexts, readAsHostsShowThem)
 {
     ParameterHost host;
     const auto& c = GetParam();
-    EXPECT_EQ (host.textForValue (c.id, c.value), c.text) << c.id << " " << c.value;
+    EXPECT_EQ (textForValue (host, c.id, c.value), c.text) << c.id << " " << c.value;
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -163,7 +139,7 @@ TEST_P (TextEntry, landsOnTheRange)
 {
     ParameterHost host;
     const auto& c = GetParam();
-    EXPECT_NEAR (host.valueForText (c.id, c.text), c.value, 1.0e-5f) << c.id << " '" << c.text << "'";
+    EXPECT_NEAR (valueForText (host, c.id, c.text), c.value, 1.0e-5f) << c.id << " '" << c.text << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -1,5 +1,7 @@
 #include "engine/AfterStreamingCheck.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,25 +26,7 @@ bool eventually (const std::function<bool()>& condition)
     return true;
 }
 
-struct Stereo
-{
-    std::vector<float> left, right;
-
-    explicit Stereo (size_t length) : left (length, 0.0f), right (length, 0.0f) {}
-    int size() const { return static_cast<int> (left.size()); }
-};
-
-Stereo noise (size_t length, int seed, float level)
-{
-    juce::Random random (seed);
-    Stereo audio (length);
-    for (size_t i = 0; i < length; ++i)
-    {
-        audio.left[i] = level * (2.0f * random.nextFloat() - 1.0f);
-        audio.right[i] = level * (2.0f * random.nextFloat() - 1.0f);
-    }
-    return audio;
-}
+using testsignals::Stereo;
 
 float secondsOf (int samples)
 {
@@ -80,7 +64,7 @@ TEST (AfterStreamingCheckLifecycle, ThreadStartsOnPrepareAndRestartsOnTheNext)
     check.prepare (rate);
     EXPECT_TRUE (check.isThreadRunning());
 
-    const Stereo audio = noise (static_cast<size_t> (4 * chunk), 1, 0.5f);
+    const Stereo audio = testsignals::stereoNoise (static_cast<size_t> (4 * chunk), 1, 0.5f);
     check.processNow (audio.left.data(), audio.right.data(), audio.size());
     EXPECT_GT (check.streamedSeconds.load(), 0.0f);
 
@@ -97,7 +81,7 @@ TEST (AfterStreamingCheckLifecycle, ThreadStartsOnPrepareAndRestartsOnTheNext)
 
 TEST_F (AfterStreamingCheckTest, QueuedAudioIsMeasuredOnlyInWholeChunks)
 {
-    const Stereo audio = noise (static_cast<size_t> (chunk), 2, 0.5f);
+    const Stereo audio = testsignals::stereoNoise (static_cast<size_t> (chunk), 2, 0.5f);
     check.pushSamples (audio.left.data(), audio.right.data(), chunk - 24);
     check.wake();
     juce::Thread::sleep (3 * mz48::AfterStreamingCheck::tickMs);
@@ -112,7 +96,7 @@ TEST_F (AfterStreamingCheckTest, QueuedAudioIsMeasuredOnlyInWholeChunks)
 TEST_F (AfterStreamingCheckTest, AFullQueueDropsWhatDoesNotFit)
 {
     // Five seconds in one push: the 4 s queue takes its capacity less one, the rest is lost.
-    const Stereo audio = noise (static_cast<size_t> (5 * rate), 3, 0.3f);
+    const Stereo audio = testsignals::stereoNoise (static_cast<size_t> (5 * rate), 3, 0.3f);
     check.pushSamples (audio.left.data(), audio.right.data(), audio.size());
     check.wake();
 
@@ -125,7 +109,7 @@ TEST_F (AfterStreamingCheckTest, AFullQueueDropsWhatDoesNotFit)
 
 TEST_F (AfterStreamingCheckTest, AResetRequestRestartsTheValues)
 {
-    push (noise (static_cast<size_t> (rate), 4, 0.5f), 512);
+    push (testsignals::stereoNoise (static_cast<size_t> (rate), 4, 0.5f), 512);
     check.wake();
     ASSERT_TRUE (eventually ([&] { return check.streamedPeakDb.load() > -120.0f; }));
 
@@ -145,7 +129,7 @@ TEST_F (AfterStreamingCheckTest, AResetRequestRestartsTheValues)
 TEST_F (AfterStreamingCheckTest, ARenderIsMeasuredSampleBySample)
 {
     // Blocks that do not divide into the chunk size, as hosts render them.
-    const Stereo audio = noise (static_cast<size_t> (3 * rate) + 123, 5, 0.5f);
+    const Stereo audio = testsignals::stereoNoise (static_cast<size_t> (3 * rate) + 123, 5, 0.5f);
     render (audio, 700);
     EXPECT_FLOAT_EQ (check.streamedSeconds.load(), secondsOf (audio.size()));
     EXPECT_GT (check.streamedPeakDb.load(), -12.0f);
@@ -153,7 +137,7 @@ TEST_F (AfterStreamingCheckTest, ARenderIsMeasuredSampleBySample)
 
 TEST_F (AfterStreamingCheckTest, RenderAndRealTimeAgreeExactly)
 {
-    const Stereo audio = noise (static_cast<size_t> (40 * chunk), 6, 0.7f);
+    const Stereo audio = testsignals::stereoNoise (static_cast<size_t> (40 * chunk), 6, 0.7f);
     render (audio, 333);
     const float offline = check.streamedPeakDb.load();
 
@@ -168,7 +152,7 @@ TEST_F (AfterStreamingCheckTest, RenderAndRealTimeAgreeExactly)
 
 TEST_F (AfterStreamingCheckTest, ARenderHonoursTheResetRequest)
 {
-    render (noise (static_cast<size_t> (rate), 7, 0.9f), 512);
+    render (testsignals::stereoNoise (static_cast<size_t> (rate), 7, 0.9f), 512);
     check.resetRequest = true;
     render (Stereo (2048), 512);
     EXPECT_FALSE (check.resetRequest.load());
@@ -182,7 +166,7 @@ TEST_F (AfterStreamingCheckTest, TheStartUpNeverCounts)
     const auto burstAt = [] (size_t start)
     {
         Stereo audio (static_cast<size_t> (rate));
-        const Stereo burst = noise (400, 8, 0.9f);
+        const Stereo burst = testsignals::stereoNoise (400, 8, 0.9f);
         std::copy (burst.left.begin(), burst.left.end(), audio.left.begin() + static_cast<long> (start));
         std::copy (burst.right.begin(), burst.right.end(), audio.right.begin() + static_cast<long> (start));
         return audio;
@@ -205,7 +189,7 @@ TEST_F (AfterStreamingCheckTest, SilenceKeepsTheResetPeak)
 
 TEST_F (AfterStreamingCheckTest, TheCallersAudioIsNeverChanged)
 {
-    const Stereo audio = noise (3000, 9, 0.5f);
+    const Stereo audio = testsignals::stereoNoise (3000, 9, 0.5f);
     Stereo copy = audio;
     render (copy, 1000);
     EXPECT_EQ (copy.left, audio.left);
@@ -216,7 +200,7 @@ TEST (AfterStreamingCheckLifecycle, StopsWithinItsBoundWithAFullQueue)
 {
     auto check = std::make_unique<mz48::AfterStreamingCheck>();
     check->prepare (96000.0);
-    const Stereo audio = noise (static_cast<size_t> (4 * 96000), 10, 0.5f);
+    const Stereo audio = testsignals::stereoNoise (static_cast<size_t> (4 * 96000), 10, 0.5f);
     check->pushSamples (audio.left.data(), audio.right.data(), audio.size());
     check->wake();
 
@@ -231,7 +215,7 @@ TEST (AfterStreamingCheckLifecycle, AnUnusableRateLeavesTheCheckIdle)
     check.prepare (0.0);
     EXPECT_FALSE (check.isThreadRunning());
 
-    const Stereo audio = noise (4096, 11, 0.5f);
+    const Stereo audio = testsignals::stereoNoise (4096, 11, 0.5f);
     check.pushSamples (audio.left.data(), audio.right.data(), audio.size());
     check.processNow (audio.left.data(), audio.right.data(), audio.size());
     EXPECT_EQ (check.streamedSeconds.load(), 0.0f);

@@ -1,5 +1,7 @@
 #include "engine/OpusRoundTrip.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +13,7 @@ namespace
 /** libopus 1.3.1's encoder lookahead at 48 kHz for the audio application. */
 constexpr int lookahead = 312;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-
-    explicit Stereo (size_t length) : left (length, 0.0f), right (length, 0.0f) {}
-};
+using testsignals::Stereo;
 
 /** Runs the whole signal through the trip in blocks of the given length, in place. */
 void runInBlocks (mz48::OpusRoundTrip& trip, Stereo& audio, int block)
@@ -24,18 +21,6 @@ void runInBlocks (mz48::OpusRoundTrip& trip, Stereo& audio, int block)
     const int total = static_cast<int> (audio.left.size());
     for (int offset = 0; offset < total; offset += block)
         trip.process (audio.left.data() + offset, audio.right.data() + offset, std::min (block, total - offset));
-}
-
-Stereo noise (size_t length, int seed, float level)
-{
-    juce::Random random (seed);
-    Stereo audio (length);
-    for (size_t i = 0; i < length; ++i)
-    {
-        audio.left[i] = level * (2.0f * random.nextFloat() - 1.0f);
-        audio.right[i] = level * (2.0f * random.nextFloat() - 1.0f);
-    }
-    return audio;
 }
 
 Stereo sine (size_t length, double rate, double hz, float amplitude)
@@ -134,7 +119,7 @@ TEST_P (OpusRoundTripAtRate, AToneKeepsItsLevel)
 TEST_P (OpusRoundTripAtRate, PieceSizesDoNotChangeTheResult)
 {
     const size_t length = static_cast<size_t> (0.5 * GetParam().rate);
-    Stereo whole = noise (length, 7, 0.5f);
+    Stereo whole = testsignals::stereoNoise (length, 7, 0.5f);
     Stereo pieces = whole;
 
     // One call longer than the block size against calls of every length up to it.
@@ -158,11 +143,11 @@ TEST_P (OpusRoundTripAtRate, ResetStartsWithZerosAndThenMatchesAFreshTrip)
 {
     const double rate = GetParam().rate;
     const size_t length = static_cast<size_t> (0.3 * rate);
-    Stereo before = noise (length, 11, 0.8f);
+    Stereo before = testsignals::stereoNoise (length, 11, 0.8f);
     runInBlocks (trip, before, 512);
 
     trip.reset();
-    const Stereo input = noise (length, 12, 0.5f);
+    const Stereo input = testsignals::stereoNoise (length, 12, 0.5f);
     Stereo afterReset = input;
     runInBlocks (trip, afterReset, 300);
 
@@ -189,7 +174,7 @@ TEST_P (OpusRoundTripAtRate, SilenceStaysSilent)
 
 TEST (OpusRoundTrip, UnpreparedOrFailedLeavesTheAudioBitExact)
 {
-    const Stereo input = noise (2000, 5, 0.9f);
+    const Stereo input = testsignals::stereoNoise (2000, 5, 0.9f);
 
     mz48::OpusRoundTrip unprepared;
     Stereo audio = input;
@@ -210,7 +195,7 @@ TEST (OpusRoundTrip, ReleasedTripLeavesTheAudioAlone)
     ASSERT_TRUE (trip.prepare (48000.0, 256));
     trip.release();
 
-    const Stereo input = noise (1000, 9, 0.5f);
+    const Stereo input = testsignals::stereoNoise (1000, 9, 0.5f);
     Stereo audio = input;
     trip.process (audio.left.data(), audio.right.data(), 1000);
     EXPECT_EQ (audio.left, input.left);
@@ -220,7 +205,7 @@ TEST (OpusRoundTrip, ASecondPrepareAtAnotherRateStartsClean)
 {
     mz48::OpusRoundTrip trip;
     ASSERT_TRUE (trip.prepare (96000.0, 1024));
-    Stereo loud = noise (20000, 1, 0.9f);
+    Stereo loud = testsignals::stereoNoise (20000, 1, 0.9f);
     runInBlocks (trip, loud, 1024);
 
     ASSERT_TRUE (trip.prepare (48000.0, 512));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -27,6 +29,28 @@ inline std::vector<float> sine (int length, double frequency, double rate, float
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = amplitude * static_cast<float> (std::sin (twoPi * frequency * static_cast<double> (i) / rate));
     return out;
+}
+
+/** Two channels of equal length. */
+struct Stereo
+{
+    std::vector<float> left, right;
+
+    explicit Stereo (size_t length) : left (length, 0.0f), right (length, 0.0f) {}
+    int size() const { return static_cast<int> (left.size()); }
+};
+
+/** Independent uniform noise on each channel, from JUCE's generator. */
+inline Stereo stereoNoise (size_t length, int seed, float level)
+{
+    juce::Random random (seed);
+    Stereo audio (length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        audio.left[i] = level * (2.0f * random.nextFloat() - 1.0f);
+        audio.right[i] = level * (2.0f * random.nextFloat() - 1.0f);
+    }
+    return audio;
 }
 
 } // namespace testsignals

@@ -9,7 +9,7 @@ namespace
 class KnobTest : public uitest::WidgetTest
 {
 protected:
-    uitest::GestureHost host;
+    testsupport::ParameterHost host;
     mz48ui::Knob knob{"How much finishing."};
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 

@@ -111,7 +111,7 @@ TEST (MeterTrim, DragAndWheelSteps)
 class MeterWidget : public uitest::WidgetTest
 {
 protected:
-    uitest::GestureHost host;
+    testsupport::ParameterHost host;
     mz48ui::Meter in{true};
 
     void SetUp() override

@@ -44,7 +44,7 @@ TEST (PillLogic, LedAlpha)
 class SelectorWidget : public uitest::WidgetTest
 {
 protected:
-    uitest::GestureHost host;
+    testsupport::ParameterHost host;
     mz48ui::BounceSelector selector{host.parameter (paramId::bounceFor)};
     int changes = 0;
 
