@@ -1,6 +1,7 @@
 #include "core/StartupTrace.h"
 
 #include "support/MessagePump.h"
+#include "support/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,9 @@
 
 namespace
 {
-/** What the trace wrote, kept outside the sink so it outlives the trace. */
-struct SinkRecord
+/** The trace's output, read back line by line with the stamps. */
+struct SinkRecord : testsupport::SinkRecord
 {
-    std::mutex mutex;
-    juce::MemoryOutputStream bytes;
-    int flushes = 0;
-
     std::vector<std::string> lines()
     {
         const std::lock_guard<std::mutex> guard (mutex);
@@ -32,43 +29,9 @@ struct SinkRecord
         }
         return result;
     }
-
-    std::string text()
-    {
-        const std::lock_guard<std::mutex> guard (mutex);
-        return bytes.toString().toStdString();
-    }
 };
 
-/** An in-memory sink the test can read while the watchdog writes. */
-class RecordingSink : public juce::OutputStream
-{
-public:
-    explicit RecordingSink (std::shared_ptr<SinkRecord> r) : record (std::move (r)) {}
-
-    void flush() override
-    {
-        const std::lock_guard<std::mutex> guard (record->mutex);
-        ++record->flushes;
-    }
-
-    bool setPosition (juce::int64) override { return false; }
-
-    juce::int64 getPosition() override
-    {
-        const std::lock_guard<std::mutex> guard (record->mutex);
-        return record->bytes.getPosition();
-    }
-
-    bool write (const void* data, size_t numBytes) override
-    {
-        const std::lock_guard<std::mutex> guard (record->mutex);
-        return record->bytes.write (data, numBytes);
-    }
-
-private:
-    std::shared_ptr<SinkRecord> record;
-};
+using testsupport::RecordingSink;
 
 /** A clock that stands still until the test sets it. */
 struct ManualClock

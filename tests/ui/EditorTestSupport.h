@@ -3,6 +3,7 @@
 #include "core/MZ48AudioProcessor.h"
 #include "core/Parameters.h"
 #include "support/MessagePump.h"
+#include "support/RecordingSink.h"
 #include "ui/Fonts.h"
 #include "ui/MZ48AudioProcessorEditor.h"
 
@@ -17,11 +18,8 @@ namespace editortest
 {
 
 /** The trace lines written through a sink, kept outside it so they outlive the trace. */
-struct TraceRecord
+struct TraceRecord : testsupport::SinkRecord
 {
-    std::mutex mutex;
-    juce::MemoryOutputStream bytes;
-
     /** The lines without their time stamps ("    12.3 ms  line"). */
     juce::StringArray lines()
     {
@@ -48,26 +46,7 @@ struct TraceRecord
     }
 };
 
-class RecordingSink : public juce::OutputStream
-{
-public:
-    explicit RecordingSink (std::shared_ptr<TraceRecord> r) : record (std::move (r)) {}
-    void flush() override {}
-    bool setPosition (juce::int64) override { return false; }
-    juce::int64 getPosition() override
-    {
-        const std::lock_guard<std::mutex> guard (record->mutex);
-        return record->bytes.getPosition();
-    }
-    bool write (const void* data, size_t size) override
-    {
-        const std::lock_guard<std::mutex> guard (record->mutex);
-        return record->bytes.write (data, size);
-    }
-
-private:
-    std::shared_ptr<TraceRecord> record;
-};
+using testsupport::RecordingSink;
 
 /** A processor with its trace recorded, and its editor made as a host makes it. */
 class EditorFixture : public ::testing::Test
