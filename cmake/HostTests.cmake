@@ -11,7 +11,7 @@ find_package(X11 REQUIRED)
 juce_add_console_app(NOLQHostTests PRODUCT_NAME "NOLQHostTests")
 target_sources(NOLQHostTests PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/HostTestMain.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/LenientXErrors.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/LenientXErrors.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/VST3HostTest.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/VST3StateTest.cpp")
 target_include_directories(NOLQHostTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")

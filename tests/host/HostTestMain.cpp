@@ -1,4 +1,4 @@
-#include "host/LenientXErrors.h"
+#include "support/LenientXErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ int main (int argc, char** argv)
 
     // A JUCEApplication would install JUCE's own X error handlers; a plain main() must not let
     // a harmless protocol error from an editor window end the whole test run.
-    nolqtest::installLenientXErrorHandler();
+    testsupport::installLenientXErrorHandler();
 
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

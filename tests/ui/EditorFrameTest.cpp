@@ -1,7 +1,7 @@
 // The editor as a host shows it: size from the saved width, scaled layout, keys, clicks and closing.
 
 #include "EditorTestSupport.h"
-#include "LenientXErrors.h"
+#include "support/LenientXErrors.h"
 #include "UiTestSupport.h"
 #include "ui/PaintHelpers.h"
 
@@ -336,7 +336,7 @@ class EditorOnDesktop : public EditorFixture
 protected:
     void show()
     {
-        uitest::installLenientXErrorHandler();
+        testsupport::installLenientXErrorHandler();
         editor->setVisible (true);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         testsupport::pumpMessagesUntil ([this] { return editor->isShowing(); }, 2000);

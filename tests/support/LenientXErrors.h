@@ -1,8 +1,8 @@
 #pragma once
 
-namespace uitest
+namespace testsupport
 {
 /** Replaces Xlib's default error handler, which ends the process, with one that ignores the error:
     with no window manager running, JUCE's desktop windows ask for atoms the server never made. */
 void installLenientXErrorHandler();
-} // namespace uitest
+} // namespace testsupport

@@ -1,5 +1,5 @@
 // Kept apart from the JUCE sources: Xlib's macros (None, Bool, Status, ...) clash with JUCE's names.
-#include "host/LenientXErrors.h"
+#include "support/LenientXErrors.h"
 
 #include <X11/Xlib.h>
 
@@ -11,10 +11,10 @@ int ignoreError (Display*, XErrorEvent*)
 }
 } // namespace
 
-namespace nolqtest
+namespace testsupport
 {
 void installLenientXErrorHandler()
 {
     XSetErrorHandler (ignoreError);
 }
-} // namespace nolqtest
+} // namespace testsupport
