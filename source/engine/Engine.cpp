@@ -244,6 +244,7 @@ void Engine::resetGuard()
     std::fill (guardGainRing.begin(), guardGainRing.end(), 1.0f);
     std::fill (guardBoxRing.begin(), guardBoxRing.end(), 1.0f);
     guardBoxSum = static_cast<double> (guardBoxRing.size());
+    guardRingMinimum = 1.0f;
     guardGain = 1.0f;
     guardWrite = 0;
     guardBoxIndex = 0;
@@ -265,6 +266,7 @@ void Engine::resetMeasurements()
     inputPeakDb = -120.0f;
     integratedLufs = -120.0f;
     guardMaxDb = 0.0f;
+    guardLowestGain = 1.0f;
     toneSeconds = 0.0;
     toneLowDb = toneLowMidDb = tonePresDb = toneAirDb = tonePeakDb = tonePeakHz = 0.0f;
 
@@ -413,6 +415,7 @@ void Engine::setUpSubBlock (int n)
     saturationA2 = 4.0f * stageCurrent.saturationDrive;
     saturationA3 = 2.0f * stageCurrent.saturationDrive;
     saturationDcMix = std::clamp (stageCurrent.saturationDrive / 0.0005f, 0.0f, 1.0f);
+    autoGainLimit = std::pow (10.0f, stageCurrent.autoGainMaxDb * 0.05f);
 
     clickWindow = static_cast<int64_t> (0.005 * sampleRate);
     holdSpacing = static_cast<int64_t> (0.1 * sampleRate);
@@ -550,7 +553,7 @@ void Engine::weightHarmonics (float lowLeft, float lowRight, float lowMid, float
 
     const float xLeft = std::clamp (lowLeft / rms, -1.0f, 1.0f);
     const float xRight = std::clamp (lowRight / rms, -1.0f, 1.0f);
-    const float level = rms * stageCurrent.weightLevel * std::exp (-tightenAmountDb * 0.115129255f) * 0.5f;
+    const float level = rms * stageCurrent.weightLevel * dbToGain (-tightenAmountDb) * 0.5f;
 
     const auto band = [this] (int ch, float h)
     {
@@ -644,7 +647,7 @@ void Engine::glue (float& left, float& right)
         glueSlowDb *= glueFastRelease;
     }
 
-    const float gain = std::exp (-std::max (glueFastDb, glueSlowDb) * 0.115129255f);
+    const float gain = dbToGain (-std::max (glueFastDb, glueSlowDb));
     left = (mid + sideOut) * gain;
     right = (mid - sideOut) * gain;
 }
@@ -817,7 +820,7 @@ void Engine::autoGainStage (float& left, float& right)
     {
         const float room = guardCeiling / (1.122f * autoGainHold);
         if (room >= 1.0f)
-            target = std::min (std::pow (10.0f, stageCurrent.autoGainMaxDb * 0.05f), room);
+            target = std::min (autoGainLimit, room);
     }
 
     if (autoGain > target)
@@ -850,13 +853,23 @@ void Engine::guard (float& left, float& right, float inputPeak)
     const float required = peak > threshold ? threshold / peak : 1.0f;
 
     const auto write = static_cast<size_t> (guardWrite);
+    const float leaving = guardGainRing[write];
     guardGainRing[write] = required;
     guardDelayLeft[write] = left;
     guardDelayRight[write] = right;
 
-    float ringMinimum = 1.0f;
-    for (const float g : guardGainRing)
-        ringMinimum = std::min (ringMinimum, g);
+    // The ring's minimum, kept as it moves: a full scan only when the minimum itself leaves.
+    if (required <= guardRingMinimum)
+    {
+        guardRingMinimum = required;
+    }
+    else if (leaving == guardRingMinimum)
+    {
+        guardRingMinimum = 1.0f;
+        for (const float g : guardGainRing)
+            guardRingMinimum = std::min (guardRingMinimum, g);
+    }
+    const float ringMinimum = guardRingMinimum;
 
     const auto box = static_cast<size_t> (guardBoxIndex);
     guardBoxSum += static_cast<double> (ringMinimum) - static_cast<double> (guardBoxRing[box]);
@@ -890,8 +903,16 @@ void Engine::guard (float& left, float& right, float inputPeak)
     left = guardGain * guardDelayLeft[static_cast<size_t> (guardWrite)];
     right = guardGain * guardDelayRight[static_cast<size_t> (guardWrite)];
 
-    const float reduction = guardGain > 1e-6f ? -20.0f * std::log10 (guardGain) : 60.0f;
-    guardMaxDb = std::max (guardMaxDb, reduction);
+    // The reduction only grows as the gain falls, so its logarithm is needed only at a new low.
+    if (guardGain <= 1e-6f)
+    {
+        guardMaxDb = std::max (guardMaxDb, 60.0f);
+    }
+    else if (guardGain < guardLowestGain)
+    {
+        guardLowestGain = guardGain;
+        guardMaxDb = std::max (guardMaxDb, -20.0f * std::log10 (guardGain));
+    }
 }
 
 void Engine::measureLowEnd (float left, float right)
@@ -1162,7 +1183,7 @@ void Engine::addLoudnessBlock (double meanSquare)
     const double blockLufs = loudnessOf (meanSquare);
     if (blockLufs > -70.0)
     {
-        const int bin = std::min (static_cast<int> ((blockLufs + 70.0) * 10.0), histogramBins - 1);
+        const int bin = static_cast<int> (std::min ((blockLufs + 70.0) * 10.0, histogramBins - 1.0));
         histogramSum[bin] += meanSquare;
         histogramCount[bin] += 1;
         gatedSum += meanSquare;
@@ -1170,7 +1191,8 @@ void Engine::addLoudnessBlock (double meanSquare)
 
         // Relative gate: only the bins from 10 LU under the absolutely gated mean count.
         const double ungated = loudnessOf (gatedSum / gatedCount);
-        const int gate = static_cast<int> (std::ceil ((ungated - 10.0 + 70.0) * 10.0));
+        const double gatePosition = std::ceil ((ungated - 10.0 + 70.0) * 10.0);
+        const int gate = gatePosition < histogramBins ? static_cast<int> (gatePosition) : histogramBins;
         if (gate < histogramBins)
         {
             double sum = 0.0;

@@ -87,6 +87,7 @@ public:
     float inputPeakDb = -120.0f; ///< dBFS of the trimmed input
     float integratedLufs = -120.0f;
     float guardMaxDb = 0.0f; ///< largest guard reduction, dB >= 0
+    float guardLowestGain = 1.0f; ///< lowest guard gain above 1e-6 since the reset, behind guardMaxDb
     double toneSeconds = 0.0;
     float toneLowDb = 0.0f;
     float toneLowMidDb = 0.0f;
@@ -115,6 +116,7 @@ public:
     std::vector<float> guardGainRing;                   ///< required gains of the last K + 1 samples
     std::vector<float> guardBoxRing;                    ///< the last K ring minima
     double guardBoxSum = 48.0;
+    float guardRingMinimum = 1.0f; ///< minimum of guardGainRing
     float densityHold = 0.0f;
     float holdDecayCoeff = 0.0f; ///< c(30 s), densityHold and autoGainHold
     float densityWeight = 0.0f;
@@ -133,6 +135,7 @@ public:
     int inputHoldLength = 1440; ///< samples, trunc(0.03 x rate)
     float autoGainHold = 0.0f;
     float autoGain = 1.0f;
+    float autoGainLimit = 1.0f; ///< 10^(autoGainMaxDb / 20) of the current sub-block
     float autoGainFallCoeff = 0.0f; ///< c(1 s)
     float autoGainRiseCoeff = 0.0f; ///< c(3 s)
 
