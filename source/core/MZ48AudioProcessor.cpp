@@ -433,6 +433,10 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         bypassMix.setTargetValue (bypassed ? 1.0f : 0.0f);
         const auto ceiling = nolq::ceilingPairFor (mastering);
 
+        // A non-finite input sample would stay in every recursive filter until the next
+        // prepareToPlay, so the input is cleaned first, for the dry path as well.
+        scrubNonFinite (buffer, ch, n);
+
         for (int offset = 0; offset < n; offset += chunkSize)
             processChunk (buffer, offset, std::min (n - offset, chunkSize), ch, mode, offline, dryTarget,
                           ceiling);
@@ -517,16 +521,6 @@ void MZ48AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int off
 {
     float* const left = workBuffer.getWritePointer (0);
     float* const right = workBuffer.getWritePointer (1);
-
-    // A non-finite input sample would stay in every recursive filter until the next
-    // prepareToPlay, so it is cleaned here, for the dry path as well.
-    for (int c = 0; c < channels; ++c)
-    {
-        float* const input = buffer.getWritePointer (c, offset);
-        for (int i = 0; i < count; ++i)
-            if (! isFiniteSample (input[i]))
-                input[i] = 0.0f;
-    }
 
     std::memcpy (left, buffer.getReadPointer (0, offset), sizeof (float) * static_cast<size_t> (count));
     std::memcpy (right, buffer.getReadPointer (channels > 1 ? 1 : 0, offset),

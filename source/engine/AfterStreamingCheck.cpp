@@ -1,5 +1,7 @@
 #include "engine/AfterStreamingCheck.h"
 
+#include "engine/TruePeak.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -186,20 +188,8 @@ void AfterStreamingCheck::measureChunk (const float* left, const float* right, i
 
 float AfterStreamingCheck::interpolatedPeak (const float* history, float newest) noexcept
 {
-    // Catmull-Rom between the two older history samples at 4x, as the output true-peak meter does.
-    const float c = history[0];
-    const float a = history[1];
-    const float b = history[2];
-    const float x = newest;
-
-    const float d = 3.0f * (a - b) + x - c;
-    const float e = 2.0f * c - 5.0f * a + 4.0f * b - x;
-
-    float result = std::abs (b);
-    for (const float t : {0.25f, 0.5f, 0.75f})
-        result = std::max (result, std::abs (((d * t + e) * t + (b - c)) * (t / 2.0f) + a));
-
-    return result;
+    // The same 4x true peak as the output meter's.
+    return truePeakBetween (history[0], history[1], history[2], newest);
 }
 
 void AfterStreamingCheck::resetMeasurement()

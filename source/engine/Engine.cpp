@@ -3,6 +3,7 @@
 #include "core/CeilingPair.h"
 #include "engine/HeadroomClamp.h"
 #include "engine/SoftKneeReduction.h"
+#include "engine/TruePeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1223,11 +1224,7 @@ void Engine::measureTruePeak (const float* left, const float* right, int n)
         for (int i = 0; i < n; ++i)
         {
             const float x = samples[i];
-            const float d = 3.0f * (a - b) + x - c;
-            const float e = 2.0f * c - 5.0f * a + 4.0f * b - x;
-            // Catmull-Rom between a and b.
-            const auto at = [a, b, c, d, e] (float t) { return ((d * t + e) * t + (b - c)) * (t * 0.5f) + a; };
-            peak = std::max ({peak, std::abs (at (0.25f)), std::abs (at (0.5f)), std::abs (at (0.75f)), std::abs (b)});
+            peak = std::max (peak, truePeakBetween (c, a, b, x));
             c = a;
             a = b;
             b = x;
