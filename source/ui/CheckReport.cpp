@@ -26,16 +26,23 @@ juce::String d1 (float x)
     return mz48ui::decimalText (x);
 }
 
+/** A whole number as an int; figures from a damaged state block may be huge or NaN,
+    which a plain cast would turn into undefined behaviour. */
+int wholeNumber (double x)
+{
+    return std::isfinite (x) ? static_cast<int> (std::clamp (x, -1.0e6, 1.0e6)) : 0;
+}
+
 /** The next whole dB upward. */
 int wholeUp (float x)
 {
-    return static_cast<int> (std::ceil (x));
+    return wholeNumber (std::ceil (x));
 }
 
 /** The nearest whole number, halves to the even neighbour. */
 int nearestEven (float x)
 {
-    return static_cast<int> (std::nearbyint (x));
+    return wholeNumber (std::nearbyint (x));
 }
 
 bool heard (const ReportFigures& r)
@@ -204,7 +211,7 @@ juce::String statusTimeText (juce::int64 millisecondsSince1970)
 
 juce::String statusLine (const ReportFigures& r)
 {
-    const auto s = static_cast<int> (r.seconds);
+    const auto s = wholeNumber (r.seconds);
     const auto clock = juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
     if (r.reportHeld)
         return "LAST BOUNCE    " + clock + "    " + statusTimeText (r.time);

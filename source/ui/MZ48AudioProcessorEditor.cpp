@@ -3,7 +3,6 @@
 #include "core/MZ48AudioProcessor.h"
 #include "core/Parameters.h"
 #include "ui/EditorTexts.h"
-#include "ui/Logo.h"
 #include "ui/PaintHelpers.h"
 #include "ui/Palette.h"
 
@@ -85,12 +84,8 @@ void MZ48AudioProcessorEditor::Content::paint (juce::Graphics& g)
     ruleOver (owner->checksPill, "CHECKS");
     ruleOver (owner->comparePill, "A / B");
 
-    {
-        const juce::SharedResourcePointer<qzk::Logo> logo;
-        if (logo->drawable != nullptr)
-            logo->drawable->drawWithin (g, {22.375f, 380.375f, 47.25f, 47.25f}, juce::RectanglePlacement::centred,
-                                        1.0f);
-    }
+    if (logo->drawable != nullptr)
+        logo->drawable->drawWithin (g, {22.375f, 380.375f, 47.25f, 47.25f}, juce::RectanglePlacement::centred, 1.0f);
 
     mz48ui::drawTextIn (g, "SORVALIN", {78.0f, 384.0f, 200.0f, 32.0f}, mz48ui::font (31.0f, 2, 0.02f), Palette::ink,
                         left);
@@ -244,6 +239,10 @@ bool MZ48AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 void MZ48AudioProcessorEditor::resized()
 {
+    // A zero width would give a scale with no inverse for the mouse.
+    if (getWidth() < 1)
+        return;
+
     // Only the width counts; the fixed aspect ratio keeps the height in step.
     const float scale = static_cast<float> (getWidth()) / static_cast<float> (designWidth);
     content.setTransform (juce::AffineTransform::scale (scale));
@@ -345,17 +344,15 @@ void MZ48AudioProcessorEditor::timerCallback()
             return;
     }
 
-    std::array<float, 5> levels{};
     for (size_t i = 0; i < activitySmoothed.size(); ++i)
     {
         const float a = processor.stageActivity[i].load();
         float& s = activitySmoothed[i];
         s = s + (a - s) * (a > s ? 0.5f : 0.12f);
-        levels[i] = s;
     }
     const bool stripActive =
         processor.signalPresent.load() && !processor.compareOn.load() && rawParameter (paramId::bypass) < 0.5f;
-    activityStrip.setStages (levels, stripActive);
+    activityStrip.setStages (activitySmoothed, stripActive);
 
     const float saturateLevel = rawParameter (paramId::finish) / 10.0f;
     const bool saturateOn = rawParameter (paramId::saturate) > 0.5f;
@@ -396,9 +393,9 @@ void MZ48AudioProcessorEditor::advanceStartup()
         startMs = now;
     const double elapsed = now - startMs;
 
-    if (mz48ui::fontWarmUpState.load() != 2 && elapsed < startupTimeoutMs)
+    if (!mz48ui::fontsWarm() && elapsed < startupTimeoutMs)
         return;
-    if (mz48ui::fontWarmUpState.load() != 2)
+    if (!mz48ui::fontsWarm())
         processor.trace ("editor: fonts still warming after 1.5 s; showing the window anyway");
 
     if (!textInputOff)

@@ -5,6 +5,7 @@
 #include "ui/CheckReport.h"
 #include "ui/Fonts.h"
 #include "ui/Knob.h"
+#include "ui/Logo.h"
 #include "ui/Look.h"
 #include "ui/Meter.h"
 #include "ui/StatusPill.h"
@@ -39,6 +40,8 @@ public:
         void paint (juce::Graphics& g) override;
 
         MZ48AudioProcessorEditor* owner;
+        /** Held for the editor's life, so that painting does not build the logo again each time. */
+        juce::SharedResourcePointer<qzk::Logo> logo;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };

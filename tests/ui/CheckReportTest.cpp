@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -461,6 +462,9 @@ TEST (CheckReport, StatusLine)
         {185.0f, true, localMs (12, 0), "LAST BOUNCE    3:05    12:00PM"},
         {185.0f, true, localMs (11, 59), "LAST BOUNCE    3:05    11:59AM"},
         {0.0f, true, localMs (16, 7), "LAST BOUNCE    0:00    4:07PM"},
+        // Figures from a damaged state block: nothing undefined, a bounded clock.
+        {1.0e30f, false, 0, "LIVE    16666:40 HEARD"},
+        {std::numeric_limits<float>::quiet_NaN(), false, 0, "LIVE    0:00 HEARD"},
     };
     for (const auto& c : table)
     {
