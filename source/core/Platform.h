@@ -25,25 +25,18 @@ private:
     std::recursive_mutex mutex;
 };
 
-/** Enters a CriticalSection only if it is free; leaves it on destruction. */
-class ScopedTryLock
+/** Holds a CriticalSection for one scope. */
+class ScopedLock
 {
 public:
-    explicit ScopedTryLock (CriticalSection& s) : section (s), entered (s.tryEnter()) {}
-    ~ScopedTryLock()
-    {
-        if (entered)
-            section.exit();
-    }
+    explicit ScopedLock (CriticalSection& s) : section (s) { section.enter(); }
+    ~ScopedLock() { section.exit(); }
 
-    bool isLocked() const noexcept { return entered; }
-
-    ScopedTryLock (const ScopedTryLock&) = delete;
-    ScopedTryLock& operator= (const ScopedTryLock&) = delete;
+    ScopedLock (const ScopedLock&) = delete;
+    ScopedLock& operator= (const ScopedLock&) = delete;
 
 private:
     CriticalSection& section;
-    const bool entered;
 };
 
 /** Ticks of the monotonic high-resolution counter. */

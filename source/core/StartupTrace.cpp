@@ -25,20 +25,6 @@ constexpr int stopTimeoutMs = 2000;
 constexpr double pingUnanswered = -1.0;
 constexpr double pingNeverPosted = -2.0;
 
-/** Holds a platform critical section for one scope. */
-class ScopedEnter
-{
-public:
-    explicit ScopedEnter (nolq::platform::CriticalSection& s) : section (s) { section.enter(); }
-    ~ScopedEnter() { section.exit(); }
-
-    ScopedEnter (const ScopedEnter&) = delete;
-    ScopedEnter& operator= (const ScopedEnter&) = delete;
-
-private:
-    nolq::platform::CriticalSection& section;
-};
-
 /** Milliseconds as the nearest whole number, halves to the even neighbour. */
 juce::String wholeMilliseconds (double ms)
 {
@@ -85,7 +71,7 @@ StartupTrace::~StartupTrace()
     log ("trace end (plug-in closed; trace thread took " + juce::String (stopTook, 1) + " ms to stop)");
     alive.reset();
 
-    const ScopedEnter entered (lock);
+    const nolq::platform::ScopedLock entered (lock);
     sink.reset();
 }
 
@@ -96,7 +82,7 @@ double StartupTrace::nowMs() const
 
 void StartupTrace::setSink (std::unique_ptr<juce::OutputStream> newSink)
 {
-    const ScopedEnter entered (lock);
+    const nolq::platform::ScopedLock entered (lock);
     sink = std::move (newSink);
 }
 
@@ -113,7 +99,7 @@ void StartupTrace::writeLocked (const juce::String& stamp, const juce::String& l
 
 void StartupTrace::log (const juce::String& line)
 {
-    const ScopedEnter entered (lock);
+    const nolq::platform::ScopedLock entered (lock);
     if (sink == nullptr)
         return;
 
@@ -123,7 +109,7 @@ void StartupTrace::log (const juce::String& line)
 
 void StartupTrace::logLines (const juce::StringArray& lines)
 {
-    const ScopedEnter entered (lock);
+    const nolq::platform::ScopedLock entered (lock);
     if (sink == nullptr)
         return;
 
