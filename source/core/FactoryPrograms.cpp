@@ -1,5 +1,7 @@
 #include "core/FactoryPrograms.h"
 
+#include <cstddef>
+
 const std::array<FactoryProgram, 7> factoryProgramTable { {
     { "Gentle", 3.0f, 0.0f, 0 },
     { "Pop", 5.5f, 3.0f, 0 },
@@ -9,3 +11,12 @@ const std::array<FactoryProgram, 7> factoryProgramTable { {
     { "Acoustic", 4.0f, 1.0f, 0 },
     { "To Mastering", 4.0f, 0.0f, 1 },
 } };
+
+const FactoryProgram* factoryProgramAt (int index) noexcept
+{
+    if (index <= 0)
+        return &defaultFactoryProgram;
+    if (index < numFactoryPrograms)
+        return &factoryProgramTable[static_cast<std::size_t> (index - 1)];
+    return nullptr;
+}

@@ -20,3 +20,6 @@ inline constexpr FactoryProgram defaultFactoryProgram { "Default", 5.0f, 0.0f, 0
 
 /** Programs 1 to 7, in host order. */
 extern const std::array<FactoryProgram, 7> factoryProgramTable;
+
+/** The program at a host index: program 0 for any index up to 0, null past the last. */
+const FactoryProgram* factoryProgramAt (int index) noexcept;

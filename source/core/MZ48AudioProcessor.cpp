@@ -221,24 +221,21 @@ void MZ48AudioProcessor::setCurrentProgram (int index)
 
 const juce::String MZ48AudioProcessor::getProgramName (int index)
 {
-    if (index <= 0)
-        return defaultFactoryProgram.name;
-    if (index < numFactoryPrograms)
-        return factoryProgramTable[static_cast<size_t> (index - 1)].name;
-    return {};
+    const auto* program = factoryProgramAt (index);
+    return program != nullptr ? juce::String (program->name) : juce::String();
 }
 
 void MZ48AudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void MZ48AudioProcessor::applyFactoryProgram (int index)
 {
-    if (index >= numFactoryPrograms)
+    const auto* program = factoryProgramAt (index);
+    if (program == nullptr)
         return;
 
-    const auto& program = index <= 0 ? defaultFactoryProgram : factoryProgramTable[static_cast<size_t> (index - 1)];
-    setParameterWithGesture (paramId::finish, program.finish);
-    setParameterWithGesture (paramId::balance, program.balance);
-    setParameterWithGesture (paramId::bounceFor, static_cast<float> (program.bounceFor));
+    setParameterWithGesture (paramId::finish, program->finish);
+    setParameterWithGesture (paramId::balance, program->balance);
+    setParameterWithGesture (paramId::bounceFor, static_cast<float> (program->bounceFor));
 }
 
 void MZ48AudioProcessor::setParameterWithGesture (const juce::String& parameterId, float value)
