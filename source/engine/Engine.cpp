@@ -13,6 +13,12 @@ namespace mz48
 {
 namespace
 {
+/** BS.1770 loudness of a K-weighted mean square. */
+double loudnessOf (double meanSquare)
+{
+    return 10.0 * std::log10 (meanSquare + 1e-12) - 0.691;
+}
+
 constexpr int subBlockLength = 32;
 constexpr double twoPi = 6.283185307179586;
 
@@ -1031,7 +1037,7 @@ void Engine::addLearnBlock (float meanSquare)
     double sum = 0.0;
     for (int i = 0; i < l.ringFill; ++i)
         sum += l.ring[static_cast<size_t> (i)];
-    l.shortTermLufs = static_cast<float> (10.0 * std::log10 (sum / l.ringFill + 1e-12) - 0.691);
+    l.shortTermLufs = static_cast<float> (loudnessOf (sum / l.ringFill));
 
     // Quiet passages and the first 0.9 s are not music to learn from.
     if (l.ringFill < 10 || !(l.shortTermLufs > -40.0f))
@@ -1146,12 +1152,6 @@ namespace
 float peakDb (float peak)
 {
     return peak > 1e-6f ? 20.0f * std::log10 (peak) : -120.0f;
-}
-
-/** BS.1770 loudness of a K-weighted mean square. */
-double loudnessOf (double meanSquare)
-{
-    return 10.0 * std::log10 (meanSquare + 1e-12) - 0.691;
 }
 } // namespace
 
