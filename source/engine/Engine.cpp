@@ -306,7 +306,8 @@ void Engine::resetMeasurements()
 //==============================================================================
 void Engine::process (float* left, float* right, int n)
 {
-    if (n < 1)
+    // Unprepared, there is no scratch to cut the call into: leave the audio as it is.
+    if (n < 1 || gainScratch.empty())
         return;
 
     const int capacity = static_cast<int> (gainScratch.size());

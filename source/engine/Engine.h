@@ -32,7 +32,8 @@ public:
     /** Start state of the lookahead limiter. */
     void resetGuard();
 
-    /** Processes n samples of both channels in place. The output is lookahead samples late. */
+    /** Processes n samples of both channels in place. The output is lookahead samples late.
+        Does nothing before the first prepare(). */
     void process (float* left, float* right, int n);
 
     /** Restarts every figure of the bounce report and every meter; the learner, the chain

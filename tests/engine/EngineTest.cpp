@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -283,4 +286,33 @@ TEST_F (EngineTest, everyRateGivesFiniteBoundedOutputAtFullFinish)
             EXPECT_LT (peak, 1.0f);
         }
     }
+}
+
+TEST_F (EngineTest, anUnpreparedEngineLeavesTheAudioAlone)
+{
+    // On a thread of its own, so that a hang fails this test instead of stalling the suite.
+    struct Call
+    {
+        mz48::Engine engine;
+        std::vector<float> left = std::vector<float> (64, 0.25f);
+        std::vector<float> right = std::vector<float> (64, -0.25f);
+        std::atomic<bool> returned { false };
+    };
+    auto call = std::make_shared<Call>();
+    std::thread ([call] {
+        call->engine.process (call->left.data(), call->right.data(), 64);
+        call->returned = true;
+    }).detach();
+
+    for (int i = 0; i < 200 && ! call->returned; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    ASSERT_TRUE (call->returned) << "process() on an engine never prepared must return";
+
+    for (size_t i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ (call->left[i], 0.25f);
+        EXPECT_EQ (call->right[i], -0.25f);
+    }
+    EXPECT_EQ (call->engine.seconds, 0.0);
+    EXPECT_EQ (call->engine.sampleCounter, 0);
 }
