@@ -193,8 +193,8 @@ void Engine::reset()
 
     lowFast = lowSlow = clickFast = clickSlow = 0.0f;
     sampleCounter = 0;
-    lastClickSample = -1000000;
-    lastHoldSample = -1000000;
+    lastClickSample = longAgo;
+    lastHoldSample = longAgo;
     holdLeft = 0;
     holdPeak = 0.0f;
     tightenAverage = lowPowerSlow = lowPowerFast = tightenAmountDb = weightPower = 0.0f;

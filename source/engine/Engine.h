@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace mz48
@@ -179,8 +180,11 @@ public:
     float lowFast = 0.0f, lowSlow = 0.0f;
     float clickFast = 0.0f, clickSlow = 0.0f;
     int64_t sampleCounter = 0;
-    int64_t lastClickSample = -1000000;
-    int64_t lastHoldSample = -1000000;
+    /** Start value of the onset and hold positions: outside every window at any rate
+        (the recent-hold window alone is 8 s, 1.5 million samples at 192 kHz). */
+    static constexpr int64_t longAgo = std::numeric_limits<int64_t>::min() / 2;
+    int64_t lastClickSample = longAgo;
+    int64_t lastHoldSample = longAgo;
     int holdLeft = 0;
     float holdPeak = 0.0f;
     float tightenAverage = 0.0f;

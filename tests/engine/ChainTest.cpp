@@ -373,3 +373,48 @@ TEST_F (ChainTest, longSoakThenSilenceLeavesNoDrift)
     for (const float x : left)
         ASSERT_LT (std::abs (x), silenceResidue);
 }
+
+TEST_F (ChainTest, noTransientHoldIsRecentRightAfterAPrepare)
+{
+    // TIGHTEN rises faster for 8 s after a transient hold. Right after a prepare there has
+    // been none, so a fresh engine must rise exactly as one that has rested for 9 s.
+    for (const double rate : {44100.0, 48000.0, 96000.0, 176400.0, 192000.0})
+    {
+        SCOPED_TRACE (rate);
+        auto fresh = makeEngine (5.0f, rate);
+        auto rested = makeEngine (5.0f, rate);
+        const int block = 512;
+        const int restBlocks = static_cast<int> (9.0 * rate) / block;
+        for (int b = 0; b < restBlocks; ++b)
+        {
+            std::vector<float> silentLeft (block, 0.0f), silentRight (block, 0.0f);
+            rested->process (silentLeft.data(), silentRight.data(), block);
+        }
+
+        // A quiet 60 Hz tone faded in over 50 ms after 0.2 s of silence: a low onset that leaves
+        // the click band below its threshold, so no transient hold starts.
+        const int n = static_cast<int> (1.5 * rate);
+        const int start = static_cast<int> (0.2 * rate), fade = static_cast<int> (0.05 * rate);
+        std::vector<float> tone (static_cast<size_t> (n), 0.0f);
+        for (int i = start; i < n; ++i)
+        {
+            const double t = static_cast<double> (i - start);
+            const double ramp = i - start < fade ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * t / fade) : 1.0;
+            tone[static_cast<size_t> (i)] = static_cast<float> (0.02 * ramp * std::sin (twoPi * 60.0 * t / rate));
+        }
+
+        bool tightened = false;
+        for (int offset = 0; offset < n; offset += block)
+        {
+            const int m = std::min (block, n - offset);
+            std::vector<float> l (tone.begin() + offset, tone.begin() + offset + m), r = l;
+            fresh->process (l.data(), r.data(), m);
+            std::vector<float> l2 (tone.begin() + offset, tone.begin() + offset + m), r2 = l2;
+            rested->process (l2.data(), r2.data(), m);
+            ASSERT_EQ (fresh->holdLeft, 0) << "the fade-in must not start a transient hold";
+            ASSERT_EQ (fresh->tightenAmountDb, rested->tightenAmountDb) << "at sample " << offset + m;
+            tightened = tightened || fresh->tightenAmountDb > 0.5f;
+        }
+        EXPECT_TRUE (tightened) << "the tone must move TIGHTEN for the comparison to mean anything";
+    }
+}
