@@ -831,10 +831,17 @@ void Engine::autoGainStage (float& left, float& right)
             target = std::min (autoGainLimit, room);
     }
 
+    const float previous = autoGain;
     if (autoGain > target)
         autoGain = target + (autoGain - target) * autoGainFallCoeff;
     else
         autoGain = autoGain + (target - autoGain) * (1.0f - autoGainRiseCoeff);
+
+    // Close to the target a step falls below the float's resolution and the gain would stop
+    // short (rising, 0.05 dB at 48 kHz and 0.2 dB at 192 kHz); from there it moves on by one
+    // ulp per sample. While the step still registers, nothing here changes.
+    if (autoGain == previous && autoGain != target)
+        autoGain = std::nextafter (autoGain, target);
 
     left *= autoGain;
     right *= autoGain;

@@ -418,3 +418,44 @@ TEST_F (ChainTest, noTransientHoldIsRecentRightAfterAPrepare)
         EXPECT_TRUE (tightened) << "the tone must move TIGHTEN for the comparison to mean anything";
     }
 }
+
+TEST_F (ChainTest, autoGainReachesItsTargetAndFinishZeroGivesTheInputBack)
+{
+    // Near its target the auto gain's step falls below a float's resolution; it must still
+    // arrive, rising to its limit at "finish" 10 and falling back to 1 at "finish" 0.
+    for (const double rate : {48000.0, 192000.0})
+    {
+        SCOPED_TRACE (rate);
+        auto engine = makeEngine (10.0f, rate);
+        const int block = 4096;
+        long position = 0;
+        std::vector<float> input (block), left (block), right (block);
+        const auto run = [&] (double seconds)
+        {
+            for (long end = position + static_cast<long> (seconds * rate); position < end; position += block)
+            {
+                for (int i = 0; i < block; ++i)
+                    input[static_cast<size_t> (i)] =
+                        static_cast<float> (0.25 * std::sin (twoPi * 440.0 * static_cast<double> (position + i) / rate));
+                left = input;
+                right = input;
+                engine->process (left.data(), right.data(), block);
+            }
+        };
+
+        run (14.0);
+        ASSERT_GT (engine->autoGainLimit, 1.2f);
+        EXPECT_EQ (engine->autoGain, engine->autoGainLimit) << "rising, in dB: " << 20.0 * std::log10 (engine->autoGain);
+
+        engine->finish = 0.0f;
+        run (8.0);
+        EXPECT_EQ (engine->autoGain, 1.0f) << "falling, in dB: " << 20.0 * std::log10 (engine->autoGain);
+        // Within the last block the output is the input, lookahead samples late; the settings'
+        // own glides leave a few millionths (a stalled gain left 0.025 dB, 7e-4 here).
+        const auto k = static_cast<size_t> (engine->lookahead);
+        float worst = 0.0f;
+        for (size_t i = k; i < static_cast<size_t> (block); ++i)
+            worst = std::max (worst, std::abs (left[i] - input[i - k]));
+        EXPECT_LT (worst, 2e-5f);
+    }
+}
