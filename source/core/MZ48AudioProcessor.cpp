@@ -403,6 +403,17 @@ void MZ48AudioProcessor::scrubNonFinite (juce::AudioBuffer<float>& buffer, int c
     }
 }
 
+void MZ48AudioProcessor::scrubInput (juce::AudioBuffer<float>& buffer, int channels, int samples)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        float* const data = buffer.getWritePointer (c);
+        for (int i = 0; i < samples; ++i)
+            if (! isFiniteSample (data[i]) || std::abs (data[i]) > inputBound)
+                data[i] = 0.0f;
+    }
+}
+
 void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -431,8 +442,9 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         const auto ceiling = nolq::ceilingPairFor (mastering);
 
         // A non-finite input sample would stay in every recursive filter until the next
-        // prepareToPlay, so the input is cleaned first, for the dry path as well.
-        scrubNonFinite (buffer, ch, n);
+        // prepareToPlay, and so would a finite one huge enough to overflow a square there,
+        // so the input is cleaned first, for the dry path as well.
+        scrubInput (buffer, ch, n);
 
         for (int offset = 0; offset < n; offset += chunkSize)
             processChunk (buffer, offset, std::min (n - offset, chunkSize), ch, mode, offline, dryTarget,

@@ -49,6 +49,14 @@ public:
     /** Turns every infinite or NaN sample of the first channels into 0. */
     static void scrubNonFinite (juce::AudioBuffer<float>& buffer, int channels, int samples);
 
+    /** Cleans the input before it reaches the engine and the dry path: every infinite or NaN
+        sample and every sample beyond +-inputBound becomes 0. */
+    static void scrubInput (juce::AudioBuffer<float>& buffer, int channels, int samples);
+
+    /** +120 dBFS: far above anything a mix holds, far below what would overflow a square
+        in the engine's single-precision filters. */
+    static constexpr float inputBound = 1.0e6f;
+
     std::unique_ptr<nolqdiag::StartupTrace> startupTrace;
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<nolq::ParamUndo> paramUndo;

@@ -335,7 +335,10 @@ void Engine::process (float* left, float* right, int n)
     for (int offset = 0; offset < n; offset += subBlockLength)
     {
         subBlockGains = gains + offset;
-        processSubBlock (left + offset, right + offset, std::min (subBlockLength, n - offset));
+        const int length = std::min (subBlockLength, n - offset);
+        processSubBlock (left + offset, right + offset, length);
+        if (! chainIsFinite (left + offset, right + offset, length))
+            recoverFromNonFinite (left + offset, right + offset, length);
         tightenMax = std::max (tightenMax, tightenAmountDb);
         glueMax = std::max ({glueMax, glueFastDb, glueSlowDb});
         deHarshMax = std::max ({deHarshMax, deHarshCutDb[0], deHarshCutDb[1], deHarshCutDb[2]});
@@ -409,6 +412,31 @@ void Engine::processSubBlock (float* left, float* right, int n)
 
         ++sampleCounter;
     }
+}
+
+bool Engine::chainIsFinite (const float* left, const float* right, int n) const
+{
+    // Whatever turns non-finite in the chain reaches the guard's delay line and gain, or the
+    // output of a listen tap, within the sample.
+    const auto written = static_cast<size_t> (guardWrite == 0 ? lookahead : guardWrite - 1);
+    bool finite = std::isfinite (guardGain) && std::isfinite (guardDelayLeft[written])
+                  && std::isfinite (guardDelayRight[written]);
+    for (int i = 0; i < n; ++i)
+        finite = finite && std::isfinite (left[i]) && std::isfinite (right[i]);
+    return finite;
+}
+
+void Engine::recoverFromNonFinite (float* left, float* right, int n)
+{
+    // A non-finite state would stay in every recursive filter for good, and a dynamic filter
+    // designed from a non-finite gain would keep its coefficients: start the chain and the
+    // meters afresh, as a prepare does, and let this sub-block be silence.
+    designChainFilters();
+    clearStates (lowBell);
+    clearStates (mudBell);
+    reset();
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
 }
 
 void Engine::setUpSubBlock (int n)
@@ -1028,7 +1056,13 @@ void Engine::measureLearnInput (const float* left, const float* right, int n)
         l.blockSum += static_cast<double> (yLeft) * yLeft + static_cast<double> (yRight) * yRight;
         if (++l.blockCount >= l.blockLength)
         {
-            addLearnBlock (static_cast<float> (l.blockSum / l.blockCount));
+            // A block that overflowed is no music to learn from; it goes, and with it any
+            // non-finite state of the K-weighting.
+            const auto meanSquare = static_cast<float> (l.blockSum / l.blockCount);
+            if (std::isfinite (meanSquare))
+                addLearnBlock (meanSquare);
+            else
+                clearStates (l.kWeighting);
             l.blockSum = 0.0;
             l.blockCount = 0;
         }

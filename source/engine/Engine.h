@@ -274,6 +274,8 @@ public:
 
 private:
     void processSubBlock (float* left, float* right, int n);
+    bool chainIsFinite (const float* left, const float* right, int n) const;
+    void recoverFromNonFinite (float* left, float* right, int n);
     void updateStageSettings (int n);
     void updateToneFilters (bool force);
 

@@ -316,3 +316,44 @@ TEST_F (EngineTest, anUnpreparedEngineLeavesTheAudioAlone)
     EXPECT_EQ (call->engine.seconds, 0.0);
     EXPECT_EQ (call->engine.sampleCounter, 0);
 }
+
+TEST_F (EngineTest, aNonFiniteStateIsClearedWithinOneSubBlock)
+{
+    // Fed to the engine directly, past the processor's input bound, one sample of 1e30 turns
+    // the chain's states non-finite. The engine starts afresh after that sub-block and plays
+    // on: nothing non-finite comes out, and 1 s later the sine has the level it has in an
+    // engine prepared at that moment.
+    const double rate = 48000.0;
+    const int n = static_cast<int> (2.5 * rate);
+    const auto clean = testsignals::sine (n, 440.0, rate, 0.3f);
+    const auto runEngine = [this] (std::vector<float> left, std::vector<float> right)
+    {
+        auto engine = makeEngine (48000.0);
+        const int length = static_cast<int> (left.size());
+        for (int offset = 0; offset < length; offset += 512)
+            engine->process (left.data() + offset, right.data() + offset, std::min (512, length - offset));
+        return std::make_pair (std::move (left), std::move (engine));
+    };
+    const size_t at = 24000, restart = 24032; // the sub-block of 32 that holds it ends there
+    const std::vector<float> later (clean.begin() + static_cast<long> (restart), clean.end());
+    const auto [reference, cleanEngine] = runEngine (later, later);
+    auto hostile = clean;
+    hostile[at] = 1.0e30f;
+    const auto [output, engine] = runEngine (hostile, clean);
+
+    for (size_t i = 0; i < output.size(); ++i)
+        ASSERT_TRUE (std::isfinite (output[i])) << "sample " << i;
+    const auto rms = [] (const std::vector<float>& s, size_t from)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < s.size(); ++i)
+            sum += static_cast<double> (s[i]) * s[i];
+        return std::sqrt (sum / static_cast<double> (s.size() - from));
+    };
+    const double expected = rms (reference, 48000);
+    ASSERT_GT (expected, 0.1);
+    EXPECT_NEAR (rms (output, restart + 48000), expected, 0.01 * expected);
+    EXPECT_TRUE (std::isfinite (engine->guardGain));
+    EXPECT_TRUE (std::isfinite (engine->lowCorrelation));
+    EXPECT_TRUE (std::isfinite (engine->learner.shortTermLufs));
+}
