@@ -382,7 +382,24 @@ void MZ48AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (held.isValid())
         tree.removeChild (held, nullptr);
 
+    replaceNonFiniteValuesByDefaults (tree);
     parameters.replaceState (tree);
+}
+
+void MZ48AudioProcessor::replaceNonFiniteValuesByDefaults (juce::ValueTree& tree)
+{
+    // The framework would adopt "nan" or "inf" (or a double beyond a float) as it stands:
+    // the host would show it and every later save would write it again.
+    static const juce::Identifier parameterType { "PARAM" }, idName { "id" }, valueName { "value" };
+    for (auto child : tree)
+    {
+        if (! child.hasType (parameterType) || ! child.hasProperty (valueName))
+            continue;
+        auto* const parameter = parameters.getParameter (child.getProperty (idName).toString());
+        const auto value = static_cast<float> (static_cast<double> (child.getProperty (valueName)));
+        if (parameter != nullptr && ! std::isfinite (value))
+            child.setProperty (valueName, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+    }
 }
 
 bool MZ48AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

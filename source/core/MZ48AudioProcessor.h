@@ -158,6 +158,9 @@ private:
     void applyFactoryProgram (int index);
     /** Writes one parameter, snapped to its range, as one change gesture the host sees. */
     void setParameterWithGesture (const juce::String& parameterId, float value);
+    /** Gives every "PARAM" child of a loaded state whose value is not a finite float the
+        parameter's default. */
+    void replaceNonFiniteValuesByDefaults (juce::ValueTree& tree);
     void applyRestoredCalibration();
     void consumeRequests();
     bool detectOfflineStart();

@@ -539,8 +539,21 @@ TEST_F (StateBlock, nonFiniteParameterValuesPlayAsTheDefaults)
 
     load (*processor, blockFromXml (R"(<MZ48><PARAM id="finish" value="nan"/><PARAM id="balance" value="nan"/>)"
                                     R"(<PARAM id="bounceFor" value="nan"/><PARAM id="bypass" value="nan"/>)"
-                                    R"(<PARAM id="inTrim" value="nan"/><PARAM id="saturate" value="nan"/></MZ48>)"));
-    ASSERT_TRUE (std::isnan (processor->inTrimValue->load()));
+                                    R"(<PARAM id="inTrim" value="inf"/><PARAM id="saturate" value="-nan"/></MZ48>)"));
+    // The host sees the defaults too, and a later save writes them instead of "nan" again.
+    for (auto* parameter : processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        SCOPED_TRACE (ranged->getParameterID().toStdString());
+        EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue());
+        EXPECT_EQ (processor->parameters.getRawParameterValue (ranged->getParameterID())->load(),
+                   ranged->convertFrom0to1 (ranged->getDefaultValue()));
+    }
+    const auto saved = xmlOf (save (*processor));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_FALSE (saved->toString().containsIgnoreCase ("nan"));
+    EXPECT_FALSE (saved->toString().containsIgnoreCase ("inf"));
     processor->prepareToPlay (48000.0, 256);
     const auto output = processSine (*processor, 8);
 
