@@ -343,6 +343,9 @@ void MZ48AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (paramUndo != nullptr)
         paramUndo->invalidateHistory();
 
+    // Nor may a trim found before the load overwrite the "inTrim" it brings.
+    pendingAutoTrim = 1.0f;
+
     auto tree = juce::ValueTree::fromXml (*xml);
 
     uiWidth = static_cast<int> (tree.getProperty ("uiWidth", 0));
@@ -487,6 +490,8 @@ void MZ48AudioProcessor::applyRestoredCalibration()
     {
         engine.lockLearnedLevel (restoredCalibration.trimDb, restoredCalibration.songLufs);
         restoredCalibration.pending = false;
+        // A level from a saved state is no new lock: the trim saved with it stands.
+        previousLearnState = mz48::learnLocked;
     }
 }
 
