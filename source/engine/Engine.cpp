@@ -1036,6 +1036,8 @@ void Engine::prepareLearner (double rate)
     l.scratch.reserve (LevelLearner::historyCapacity);
     clearStates (l.kWeighting);
     l.blockSum = 0.0;
+    l.blockPeak = 0.0;
+    l.afterClick = false;
     l.blockCount = 0;
 
     // A new rate must not leave the chain halfway through a ramp timed for the old one.
@@ -1053,26 +1055,34 @@ void Engine::measureLearnInput (const float* left, const float* right, int n)
     {
         const float yLeft = l.kWeighting[2].process (l.kWeighting[0].process (left[i]));
         const float yRight = l.kWeighting[3].process (l.kWeighting[1].process (right[i]));
-        l.blockSum += static_cast<double> (yLeft) * yLeft + static_cast<double> (yRight) * yRight;
+        const double frame = static_cast<double> (yLeft) * yLeft + static_cast<double> (yRight) * yRight;
+        l.blockSum += frame;
+        l.blockPeak = std::max (l.blockPeak, frame);
         if (++l.blockCount >= l.blockLength)
         {
+            // One sample that holds most of a 100 ms block is a click, not music (music spreads
+            // its energy over many); so is what the K-weighting rings out of it into the next.
+            const bool click = l.blockPeak > 0.5 * l.blockSum;
             // A block that overflowed is no music to learn from; it goes, and with it any
             // non-finite state of the K-weighting.
             const auto meanSquare = static_cast<float> (l.blockSum / l.blockCount);
             if (std::isfinite (meanSquare))
-                addLearnBlock (meanSquare);
+                addLearnBlock (meanSquare, click || l.afterClick);
             else
                 clearStates (l.kWeighting);
+            l.afterClick = click;
             l.blockSum = 0.0;
+            l.blockPeak = 0.0;
             l.blockCount = 0;
         }
     }
 }
 
-void Engine::addLearnBlock (float meanSquare)
+void Engine::addLearnBlock (float meanSquare, bool click)
 {
     auto& l = learner;
     l.ring[static_cast<size_t> (l.ringIndex)] = meanSquare;
+    l.ringClick[static_cast<size_t> (l.ringIndex)] = click;
     l.ringIndex = (l.ringIndex + 1) % LevelLearner::ringLength;
     l.ringFill = std::min (l.ringFill + 1, LevelLearner::ringLength);
 
@@ -1091,11 +1101,16 @@ void Engine::addLearnBlock (float meanSquare)
         return;
     }
 
+    // Nor is a click: what is learned is the loudness of the window without it.
+    const float songLufs = songLoudnessOfRing();
+    if (! (songLufs > -40.0f))
+        return;
+
     if (l.learnState == learnWaiting)
         l.learnState = learnListening;
 
     ++l.listenCount;
-    l.history.push_back (l.shortTermLufs);
+    l.history.push_back (songLufs);
 
     if (l.listenCount < 100)
     {
@@ -1106,10 +1121,10 @@ void Engine::addLearnBlock (float meanSquare)
         l.learnedLufs = percentileOf (l.history, l.scratch, 0.9f);
         setLearnedLevel (l.learnedLufs);
     }
-    else if (l.shortTermLufs > l.learnedLufs + 1.5f)
+    else if (songLufs > l.learnedLufs + 1.5f)
     {
         ++l.louderCount;
-        l.louderSum += l.shortTermLufs;
+        l.louderSum += songLufs;
         if (l.louderCount == 30)
         {
             l.learnedLufs = l.louderSum / static_cast<float> (l.louderCount);
@@ -1126,6 +1141,25 @@ void Engine::addLearnBlock (float meanSquare)
 
     if (l.listenCount >= 600)
         l.learnState = learnLocked;
+}
+
+float Engine::songLoudnessOfRing() const
+{
+    const auto& l = learner;
+    double sum = 0.0;
+    int count = 0;
+    for (int i = 0; i < l.ringFill; ++i)
+    {
+        const auto slot = static_cast<size_t> (i);
+        if (! l.ringClick[slot])
+        {
+            sum += l.ring[slot];
+            ++count;
+        }
+    }
+    if (count == l.ringFill)
+        return l.shortTermLufs;
+    return count > 0 ? static_cast<float> (loudnessOf (sum / count)) : -120.0f;
 }
 
 void Engine::setLearnedLevel (float songLufs)

@@ -62,8 +62,13 @@ public:
     /** Feeds n samples of the raw input (before the input gain) to the level learner. */
     void measureLearnInput (const float* left, const float* right, int n);
 
-    /** One 100 ms block of the learner: its K-weighted mean square of both channels. */
-    void addLearnBlock (float meanSquare);
+    /** One 100 ms block of the learner: its K-weighted mean square of both channels, and
+        whether it carries a click (or the ring-out of one), which is no music to learn from. */
+    void addLearnBlock (float meanSquare, bool click = false);
+
+    /** The learner's short-term loudness (LUFS) of the blocks without a click; shortTermLufs
+        itself when there is none, -120 when there is nothing else. */
+    float songLoudnessOfRing() const;
 
     /** Starts a 2 s ramp of the learned gain towards the gain that brings a song at this
         loudness (LUFS) to -18 LUFS. */
