@@ -393,14 +393,14 @@ void MZ48AudioProcessor::replaceNonFiniteValuesByDefaults (juce::ValueTree& tree
 {
     // The framework would adopt "nan" or "inf" (or a double beyond a float) as it stands:
     // the host would show it and every later save would write it again.
-    static const juce::Identifier parameterType { "PARAM" }, idName { "id" }, valueName { "value" };
+    static const juce::Identifier parameterType{"PARAM"}, idName{"id"}, valueName{"value"};
     for (auto child : tree)
     {
-        if (! child.hasType (parameterType) || ! child.hasProperty (valueName))
+        if (!child.hasType (parameterType) || !child.hasProperty (valueName))
             continue;
         auto* const parameter = parameters.getParameter (child.getProperty (idName).toString());
         const auto value = static_cast<float> (static_cast<double> (child.getProperty (valueName)));
-        if (parameter != nullptr && ! std::isfinite (value))
+        if (parameter != nullptr && !std::isfinite (value))
             child.setProperty (valueName, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
     }
 }
@@ -429,7 +429,7 @@ void MZ48AudioProcessor::scrubInput (juce::AudioBuffer<float>& buffer, int chann
     {
         float* const data = buffer.getWritePointer (c);
         for (int i = 0; i < samples; ++i)
-            if (! isFiniteSample (data[i]) || std::abs (data[i]) > inputBound)
+            if (!isFiniteSample (data[i]) || std::abs (data[i]) > inputBound)
                 data[i] = 0.0f;
     }
 }

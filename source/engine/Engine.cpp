@@ -337,7 +337,7 @@ void Engine::process (float* left, float* right, int n)
         subBlockGains = gains + offset;
         const int length = std::min (subBlockLength, n - offset);
         processSubBlock (left + offset, right + offset, length);
-        if (! chainIsFinite (left + offset, right + offset, length))
+        if (!chainIsFinite (left + offset, right + offset, length))
             recoverFromNonFinite (left + offset, right + offset, length);
         tightenMax = std::max (tightenMax, tightenAmountDb);
         glueMax = std::max ({glueMax, glueFastDb, glueSlowDb});
@@ -419,8 +419,8 @@ bool Engine::chainIsFinite (const float* left, const float* right, int n) const
     // Whatever turns non-finite in the chain reaches the guard's delay line and gain, or the
     // output of a listen tap, within the sample.
     const auto written = static_cast<size_t> (guardWrite == 0 ? lookahead : guardWrite - 1);
-    bool finite = std::isfinite (guardGain) && std::isfinite (guardDelayLeft[written])
-                  && std::isfinite (guardDelayRight[written]);
+    bool finite = std::isfinite (guardGain) && std::isfinite (guardDelayLeft[written]) &&
+                  std::isfinite (guardDelayRight[written]);
     for (int i = 0; i < n; ++i)
         finite = finite && std::isfinite (left[i]) && std::isfinite (right[i]);
     return finite;
@@ -1103,7 +1103,7 @@ void Engine::addLearnBlock (float meanSquare, bool click)
 
     // Nor is a click: what is learned is the loudness of the window without it.
     const float songLufs = songLoudnessOfRing();
-    if (! (songLufs > -40.0f))
+    if (!(songLufs > -40.0f))
         return;
 
     if (l.learnState == learnWaiting)
@@ -1151,7 +1151,7 @@ float Engine::songLoudnessOfRing() const
     for (int i = 0; i < l.ringFill; ++i)
     {
         const auto slot = static_cast<size_t> (i);
-        if (! l.ringClick[slot])
+        if (!l.ringClick[slot])
         {
             sum += l.ring[slot];
             ++count;

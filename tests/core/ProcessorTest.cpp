@@ -381,10 +381,21 @@ TEST_F (ProcessorTest, oneHugeFiniteSampleDoesNotSilenceTheOutput)
 TEST_F (ProcessorTest, theInputBoundLeavesEverySaneSampleAlone)
 {
     // +120 dBFS is far beyond any mix; up to it every sample passes exactly.
-    const float samples[] = { 0.0f, -0.5f, 1.0f, 100.0f, -1.0e5f, 1.0e6f, -1.0e6f, 1.0000001e6f, -2.0e6f, 1.0e30f,
-                              std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min() };
-    const bool kept[] = { true, true, true, true, true, true, true, false, false, false, false, false, false, true };
+    const float samples[] = {0.0f,
+                             -0.5f,
+                             1.0f,
+                             100.0f,
+                             -1.0e5f,
+                             1.0e6f,
+                             -1.0e6f,
+                             1.0000001e6f,
+                             -2.0e6f,
+                             1.0e30f,
+                             std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::denorm_min()};
+    const bool kept[] = {true, true, true, true, true, true, true, false, false, false, false, false, false, true};
     const int count = static_cast<int> (std::size (samples));
     juce::AudioBuffer<float> buffer (2, count);
     for (int i = 0; i < count; ++i)

@@ -681,8 +681,9 @@ TEST_F (StateBlock, aStateLoadedWhileTheLearnerListensKeepsItsTrimAndReport)
         {
             for (int i = 0; i < 512; ++i, ++position)
             {
-                const auto x = position % 4800 == 0 ? 1.0f
-                                                    : static_cast<float> (0.3 * std::sin (0.13 * static_cast<double> (position)));
+                const auto x = position % 4800 == 0
+                                   ? 1.0f
+                                   : static_cast<float> (0.3 * std::sin (0.13 * static_cast<double> (position)));
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
             }
@@ -694,13 +695,15 @@ TEST_F (StateBlock, aStateLoadedWhileTheLearnerListensKeepsItsTrimAndReport)
 
     // As a host does it: the load on the message thread while the audio thread plays on in
     // real time, and the message loop (the 125 ms timer, the undo history) keeps running.
-    std::thread audio ([&play] {
-        for (int b = 0; b < 60; ++b)
+    std::thread audio (
+        [&play]
         {
-            play (1);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    });
+            for (int b = 0; b < 60; ++b)
+            {
+                play (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        });
     testsupport::pumpMessagesFor (50);
     load (*processor, block);
     testsupport::pumpMessagesFor (500);

@@ -399,7 +399,8 @@ TEST_F (ChainTest, noTransientHoldIsRecentRightAfterAPrepare)
         for (int i = start; i < n; ++i)
         {
             const double t = static_cast<double> (i - start);
-            const double ramp = i - start < fade ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * t / fade) : 1.0;
+            const double ramp =
+                i - start < fade ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * t / fade) : 1.0;
             tone[static_cast<size_t> (i)] = static_cast<float> (0.02 * ramp * std::sin (twoPi * 60.0 * t / rate));
         }
 
@@ -435,8 +436,8 @@ TEST_F (ChainTest, autoGainReachesItsTargetAndFinishZeroGivesTheInputBack)
             for (long end = position + static_cast<long> (seconds * rate); position < end; position += block)
             {
                 for (int i = 0; i < block; ++i)
-                    input[static_cast<size_t> (i)] =
-                        static_cast<float> (0.25 * std::sin (twoPi * 440.0 * static_cast<double> (position + i) / rate));
+                    input[static_cast<size_t> (i)] = static_cast<float> (
+                        0.25 * std::sin (twoPi * 440.0 * static_cast<double> (position + i) / rate));
                 left = input;
                 right = input;
                 engine->process (left.data(), right.data(), block);
@@ -445,7 +446,8 @@ TEST_F (ChainTest, autoGainReachesItsTargetAndFinishZeroGivesTheInputBack)
 
         run (14.0);
         ASSERT_GT (engine->autoGainLimit, 1.2f);
-        EXPECT_EQ (engine->autoGain, engine->autoGainLimit) << "rising, in dB: " << 20.0 * std::log10 (engine->autoGain);
+        EXPECT_EQ (engine->autoGain, engine->autoGainLimit)
+            << "rising, in dB: " << 20.0 * std::log10 (engine->autoGain);
 
         engine->finish = 0.0f;
         run (8.0);

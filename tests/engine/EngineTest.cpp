@@ -296,15 +296,18 @@ TEST_F (EngineTest, anUnpreparedEngineLeavesTheAudioAlone)
         mz48::Engine engine;
         std::vector<float> left = std::vector<float> (64, 0.25f);
         std::vector<float> right = std::vector<float> (64, -0.25f);
-        std::atomic<bool> returned { false };
+        std::atomic<bool> returned{false};
     };
     auto call = std::make_shared<Call>();
-    std::thread ([call] {
-        call->engine.process (call->left.data(), call->right.data(), 64);
-        call->returned = true;
-    }).detach();
+    std::thread (
+        [call]
+        {
+            call->engine.process (call->left.data(), call->right.data(), 64);
+            call->returned = true;
+        })
+        .detach();
 
-    for (int i = 0; i < 200 && ! call->returned; ++i)
+    for (int i = 0; i < 200 && !call->returned; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     ASSERT_TRUE (call->returned) << "process() on an engine never prepared must return";
 

@@ -425,13 +425,13 @@ TEST (LevelLearning, aLoneClickDoesNotSetTheLevelOfTheSong)
     // 0.4995 s puts the click at the end of a 100 ms block, so that the K-weighting rings
     // most of it out into the next one.
     const Case cases[]{
-        { "in the music, 10", 0.0, 0.5, 10.0f },
-        { "in the music, 1000", 0.0, 0.5, 1000.0f },
-        { "in the music, 1e6", 0.0, 0.5, 1.0e6f },
-        { "in the music, 1e6 at a block's end", 0.0, 0.4995, 1.0e6f },
-        { "in silence, 10", 3.0, 1.5, 10.0f },
-        { "in silence, 1000", 3.0, 1.5, 1000.0f },
-        { "in silence, 1e6 at a block's end", 3.0, 1.4995, 1.0e6f },
+        {"in the music, 10", 0.0, 0.5, 10.0f},
+        {"in the music, 1000", 0.0, 0.5, 1000.0f},
+        {"in the music, 1e6", 0.0, 0.5, 1.0e6f},
+        {"in the music, 1e6 at a block's end", 0.0, 0.4995, 1.0e6f},
+        {"in silence, 10", 3.0, 1.5, 10.0f},
+        {"in silence, 1000", 3.0, 1.5, 1000.0f},
+        {"in silence, 1e6 at a block's end", 3.0, 1.4995, 1.0e6f},
     };
 
     for (const double rate : {48000.0, 192000.0})
@@ -453,8 +453,10 @@ TEST (LevelLearning, aLoneClickDoesNotSetTheLevelOfTheSong)
                     for (long i = 0; i < 512; ++i)
                     {
                         const long t = offset + i;
-                        const double phase = 2.0 * juce::MathConstants<double>::pi * 1000.0 * static_cast<double> (t - silence) / rate;
-                        left[static_cast<size_t> (i)] = t < silence ? 0.0f : static_cast<float> (0.1 * std::sin (phase));
+                        const double phase =
+                            2.0 * juce::MathConstants<double>::pi * 1000.0 * static_cast<double> (t - silence) / rate;
+                        left[static_cast<size_t> (i)] =
+                            t < silence ? 0.0f : static_cast<float> (0.1 * std::sin (phase));
                         right[static_cast<size_t> (i)] = left[static_cast<size_t> (i)];
                         if (t == clickAt)
                             left[static_cast<size_t> (i)] = click;
@@ -483,19 +485,19 @@ TEST (LevelLearning, musicNeverCountsAsAClick)
     const double twoPi = 2.0 * juce::MathConstants<double>::pi;
     const auto noise = testsignals::noise (5 * 192000 + 512, 0.3f, 5);
     const std::pair<const char*, std::function<float (long, double)>> signals[]{
-        { "noise", [&noise] (long t, double) { return noise[static_cast<size_t> (t)]; } },
-        { "a kick every 0.5 s in silence",
-          [twoPi] (long t, double rate)
-          {
-              const double s = std::fmod (static_cast<double> (t) / rate, 0.5);
-              return static_cast<float> (0.9 * std::exp (-s / 0.05) * std::sin (twoPi * 60.0 * s));
-          } },
-        { "one cycle of 1 kHz every 0.7 s in silence",
-          [twoPi] (long t, double rate)
-          {
-              const double s = std::fmod (static_cast<double> (t) / rate, 0.7);
-              return s < 0.001 ? static_cast<float> (std::sin (twoPi * 1000.0 * s)) : 0.0f;
-          } },
+        {"noise", [&noise] (long t, double) { return noise[static_cast<size_t> (t)]; }},
+        {"a kick every 0.5 s in silence",
+         [twoPi] (long t, double rate)
+         {
+             const double s = std::fmod (static_cast<double> (t) / rate, 0.5);
+             return static_cast<float> (0.9 * std::exp (-s / 0.05) * std::sin (twoPi * 60.0 * s));
+         }},
+        {"one cycle of 1 kHz every 0.7 s in silence",
+         [twoPi] (long t, double rate)
+         {
+             const double s = std::fmod (static_cast<double> (t) / rate, 0.7);
+             return s < 0.001 ? static_cast<float> (std::sin (twoPi * 1000.0 * s)) : 0.0f;
+         }},
     };
     for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
     {

@@ -330,7 +330,7 @@ TEST_F (VST3Host, OneHugeSampleDoesNotSilenceTheOutput)
 {
     // An upstream plug-in gone wrong hands the host's plug-in chain one sample of 1e30 in a
     // sine; within 1 s the sine comes out again at its level from before.
-    for (const double rate : { 48000.0, 192000.0 })
+    for (const double rate : {48000.0, 192000.0})
     {
         SCOPED_TRACE (rate);
         constexpr int block = 512;
@@ -348,8 +348,8 @@ TEST_F (VST3Host, OneHugeSampleDoesNotSilenceTheOutput)
             for (int i = 0; i < block; ++i)
             {
                 const auto n = offset + i;
-                const auto x = static_cast<float> (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0
-                                                                     * static_cast<double> (n) / rate));
+                const auto x = static_cast<float> (
+                    0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * static_cast<double> (n) / rate));
                 buffer.setSample (0, i, n == hugeAt ? 1.0e30f : x);
                 buffer.setSample (1, i, x);
             }
