@@ -343,6 +343,9 @@ void MZ48AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (paramUndo != nullptr)
         paramUndo->invalidateHistory();
 
+    // Nor may a trim found before the load overwrite the "inTrim" it brings.
+    pendingAutoTrim = 1.0f;
+
     auto tree = juce::ValueTree::fromXml (*xml);
 
     uiWidth = static_cast<int> (tree.getProperty ("uiWidth", 0));
@@ -382,7 +385,24 @@ void MZ48AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (held.isValid())
         tree.removeChild (held, nullptr);
 
+    replaceNonFiniteValuesByDefaults (tree);
     parameters.replaceState (tree);
+}
+
+void MZ48AudioProcessor::replaceNonFiniteValuesByDefaults (juce::ValueTree& tree)
+{
+    // The framework would adopt "nan" or "inf" (or a double beyond a float) as it stands:
+    // the host would show it and every later save would write it again.
+    static const juce::Identifier parameterType{"PARAM"}, idName{"id"}, valueName{"value"};
+    for (auto child : tree)
+    {
+        if (!child.hasType (parameterType) || !child.hasProperty (valueName))
+            continue;
+        auto* const parameter = parameters.getParameter (child.getProperty (idName).toString());
+        const auto value = static_cast<float> (static_cast<double> (child.getProperty (valueName)));
+        if (parameter != nullptr && !std::isfinite (value))
+            child.setProperty (valueName, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+    }
 }
 
 bool MZ48AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -399,6 +419,17 @@ void MZ48AudioProcessor::scrubNonFinite (juce::AudioBuffer<float>& buffer, int c
         float* const data = buffer.getWritePointer (c);
         for (int i = 0; i < samples; ++i)
             if (! isFiniteSample (data[i]))
+                data[i] = 0.0f;
+    }
+}
+
+void MZ48AudioProcessor::scrubInput (juce::AudioBuffer<float>& buffer, int channels, int samples)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        float* const data = buffer.getWritePointer (c);
+        for (int i = 0; i < samples; ++i)
+            if (!isFiniteSample (data[i]) || std::abs (data[i]) > inputBound)
                 data[i] = 0.0f;
     }
 }
@@ -431,8 +462,9 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         const auto ceiling = nolq::ceilingPairFor (mastering);
 
         // A non-finite input sample would stay in every recursive filter until the next
-        // prepareToPlay, so the input is cleaned first, for the dry path as well.
-        scrubNonFinite (buffer, ch, n);
+        // prepareToPlay, and so would a finite one huge enough to overflow a square there,
+        // so the input is cleaned first, for the dry path as well.
+        scrubInput (buffer, ch, n);
 
         for (int offset = 0; offset < n; offset += chunkSize)
             processChunk (buffer, offset, std::min (n - offset, chunkSize), ch, mode, offline, dryTarget,
@@ -458,6 +490,8 @@ void MZ48AudioProcessor::applyRestoredCalibration()
     {
         engine.lockLearnedLevel (restoredCalibration.trimDb, restoredCalibration.songLufs);
         restoredCalibration.pending = false;
+        // A level from a saved state is no new lock: the trim saved with it stands.
+        previousLearnState = mz48::learnLocked;
     }
 }
 

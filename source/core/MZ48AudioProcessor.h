@@ -49,6 +49,14 @@ public:
     /** Turns every infinite or NaN sample of the first channels into 0. */
     static void scrubNonFinite (juce::AudioBuffer<float>& buffer, int channels, int samples);
 
+    /** Cleans the input before it reaches the engine and the dry path: every infinite or NaN
+        sample and every sample beyond +-inputBound becomes 0. */
+    static void scrubInput (juce::AudioBuffer<float>& buffer, int channels, int samples);
+
+    /** +120 dBFS: far above anything a mix holds, far below what would overflow a square
+        in the engine's single-precision filters. */
+    static constexpr float inputBound = 1.0e6f;
+
     std::unique_ptr<nolqdiag::StartupTrace> startupTrace;
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<nolq::ParamUndo> paramUndo;
@@ -150,6 +158,9 @@ private:
     void applyFactoryProgram (int index);
     /** Writes one parameter, snapped to its range, as one change gesture the host sees. */
     void setParameterWithGesture (const juce::String& parameterId, float value);
+    /** Gives every "PARAM" child of a loaded state whose value is not a finite float the
+        parameter's default. */
+    void replaceNonFiniteValuesByDefaults (juce::ValueTree& tree);
     void applyRestoredCalibration();
     void consumeRequests();
     bool detectOfflineStart();

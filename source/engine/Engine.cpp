@@ -193,8 +193,8 @@ void Engine::reset()
 
     lowFast = lowSlow = clickFast = clickSlow = 0.0f;
     sampleCounter = 0;
-    lastClickSample = -1000000;
-    lastHoldSample = -1000000;
+    lastClickSample = longAgo;
+    lastHoldSample = longAgo;
     holdLeft = 0;
     holdPeak = 0.0f;
     tightenAverage = lowPowerSlow = lowPowerFast = tightenAmountDb = weightPower = 0.0f;
@@ -306,7 +306,8 @@ void Engine::resetMeasurements()
 //==============================================================================
 void Engine::process (float* left, float* right, int n)
 {
-    if (n < 1)
+    // Unprepared, there is no scratch to cut the call into: leave the audio as it is.
+    if (n < 1 || gainScratch.empty())
         return;
 
     const int capacity = static_cast<int> (gainScratch.size());
@@ -334,7 +335,10 @@ void Engine::process (float* left, float* right, int n)
     for (int offset = 0; offset < n; offset += subBlockLength)
     {
         subBlockGains = gains + offset;
-        processSubBlock (left + offset, right + offset, std::min (subBlockLength, n - offset));
+        const int length = std::min (subBlockLength, n - offset);
+        processSubBlock (left + offset, right + offset, length);
+        if (!chainIsFinite (left + offset, right + offset, length))
+            recoverFromNonFinite (left + offset, right + offset, length);
         tightenMax = std::max (tightenMax, tightenAmountDb);
         glueMax = std::max ({glueMax, glueFastDb, glueSlowDb});
         deHarshMax = std::max ({deHarshMax, deHarshCutDb[0], deHarshCutDb[1], deHarshCutDb[2]});
@@ -408,6 +412,31 @@ void Engine::processSubBlock (float* left, float* right, int n)
 
         ++sampleCounter;
     }
+}
+
+bool Engine::chainIsFinite (const float* left, const float* right, int n) const
+{
+    // Whatever turns non-finite in the chain reaches the guard's delay line and gain, or the
+    // output of a listen tap, within the sample.
+    const auto written = static_cast<size_t> (guardWrite == 0 ? lookahead : guardWrite - 1);
+    bool finite = std::isfinite (guardGain) && std::isfinite (guardDelayLeft[written]) &&
+                  std::isfinite (guardDelayRight[written]);
+    for (int i = 0; i < n; ++i)
+        finite = finite && std::isfinite (left[i]) && std::isfinite (right[i]);
+    return finite;
+}
+
+void Engine::recoverFromNonFinite (float* left, float* right, int n)
+{
+    // A non-finite state would stay in every recursive filter for good, and a dynamic filter
+    // designed from a non-finite gain would keep its coefficients: start the chain and the
+    // meters afresh, as a prepare does, and let this sub-block be silence.
+    designChainFilters();
+    clearStates (lowBell);
+    clearStates (mudBell);
+    reset();
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
 }
 
 void Engine::setUpSubBlock (int n)
@@ -830,10 +859,17 @@ void Engine::autoGainStage (float& left, float& right)
             target = std::min (autoGainLimit, room);
     }
 
+    const float previous = autoGain;
     if (autoGain > target)
         autoGain = target + (autoGain - target) * autoGainFallCoeff;
     else
         autoGain = autoGain + (target - autoGain) * (1.0f - autoGainRiseCoeff);
+
+    // Close to the target a step falls below the float's resolution and the gain would stop
+    // short (rising, 0.05 dB at 48 kHz and 0.2 dB at 192 kHz); from there it moves on by one
+    // ulp per sample. While the step still registers, nothing here changes.
+    if (autoGain == previous && autoGain != target)
+        autoGain = std::nextafter (autoGain, target);
 
     left *= autoGain;
     right *= autoGain;
@@ -1000,6 +1036,8 @@ void Engine::prepareLearner (double rate)
     l.scratch.reserve (LevelLearner::historyCapacity);
     clearStates (l.kWeighting);
     l.blockSum = 0.0;
+    l.blockPeak = 0.0;
+    l.afterClick = false;
     l.blockCount = 0;
 
     // A new rate must not leave the chain halfway through a ramp timed for the old one.
@@ -1017,20 +1055,34 @@ void Engine::measureLearnInput (const float* left, const float* right, int n)
     {
         const float yLeft = l.kWeighting[2].process (l.kWeighting[0].process (left[i]));
         const float yRight = l.kWeighting[3].process (l.kWeighting[1].process (right[i]));
-        l.blockSum += static_cast<double> (yLeft) * yLeft + static_cast<double> (yRight) * yRight;
+        const double frame = static_cast<double> (yLeft) * yLeft + static_cast<double> (yRight) * yRight;
+        l.blockSum += frame;
+        l.blockPeak = std::max (l.blockPeak, frame);
         if (++l.blockCount >= l.blockLength)
         {
-            addLearnBlock (static_cast<float> (l.blockSum / l.blockCount));
+            // One sample that holds most of a 100 ms block is a click, not music (music spreads
+            // its energy over many); so is what the K-weighting rings out of it into the next.
+            const bool click = l.blockPeak > 0.5 * l.blockSum;
+            // A block that overflowed is no music to learn from; it goes, and with it any
+            // non-finite state of the K-weighting.
+            const auto meanSquare = static_cast<float> (l.blockSum / l.blockCount);
+            if (std::isfinite (meanSquare))
+                addLearnBlock (meanSquare, click || l.afterClick);
+            else
+                clearStates (l.kWeighting);
+            l.afterClick = click;
             l.blockSum = 0.0;
+            l.blockPeak = 0.0;
             l.blockCount = 0;
         }
     }
 }
 
-void Engine::addLearnBlock (float meanSquare)
+void Engine::addLearnBlock (float meanSquare, bool click)
 {
     auto& l = learner;
     l.ring[static_cast<size_t> (l.ringIndex)] = meanSquare;
+    l.ringClick[static_cast<size_t> (l.ringIndex)] = click;
     l.ringIndex = (l.ringIndex + 1) % LevelLearner::ringLength;
     l.ringFill = std::min (l.ringFill + 1, LevelLearner::ringLength);
 
@@ -1049,11 +1101,16 @@ void Engine::addLearnBlock (float meanSquare)
         return;
     }
 
+    // Nor is a click: what is learned is the loudness of the window without it.
+    const float songLufs = songLoudnessOfRing();
+    if (!(songLufs > -40.0f))
+        return;
+
     if (l.learnState == learnWaiting)
         l.learnState = learnListening;
 
     ++l.listenCount;
-    l.history.push_back (l.shortTermLufs);
+    l.history.push_back (songLufs);
 
     if (l.listenCount < 100)
     {
@@ -1064,10 +1121,10 @@ void Engine::addLearnBlock (float meanSquare)
         l.learnedLufs = percentileOf (l.history, l.scratch, 0.9f);
         setLearnedLevel (l.learnedLufs);
     }
-    else if (l.shortTermLufs > l.learnedLufs + 1.5f)
+    else if (songLufs > l.learnedLufs + 1.5f)
     {
         ++l.louderCount;
-        l.louderSum += l.shortTermLufs;
+        l.louderSum += songLufs;
         if (l.louderCount == 30)
         {
             l.learnedLufs = l.louderSum / static_cast<float> (l.louderCount);
@@ -1084,6 +1141,25 @@ void Engine::addLearnBlock (float meanSquare)
 
     if (l.listenCount >= 600)
         l.learnState = learnLocked;
+}
+
+float Engine::songLoudnessOfRing() const
+{
+    const auto& l = learner;
+    double sum = 0.0;
+    int count = 0;
+    for (int i = 0; i < l.ringFill; ++i)
+    {
+        const auto slot = static_cast<size_t> (i);
+        if (!l.ringClick[slot])
+        {
+            sum += l.ring[slot];
+            ++count;
+        }
+    }
+    if (count == l.ringFill)
+        return l.shortTermLufs;
+    return count > 0 ? static_cast<float> (loudnessOf (sum / count)) : -120.0f;
 }
 
 void Engine::setLearnedLevel (float songLufs)

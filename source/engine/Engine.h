@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace mz48
@@ -32,7 +33,8 @@ public:
     /** Start state of the lookahead limiter. */
     void resetGuard();
 
-    /** Processes n samples of both channels in place. The output is lookahead samples late. */
+    /** Processes n samples of both channels in place. The output is lookahead samples late.
+        Does nothing before the first prepare(). */
     void process (float* left, float* right, int n);
 
     /** Restarts every figure of the bounce report and every meter; the learner, the chain
@@ -60,8 +62,13 @@ public:
     /** Feeds n samples of the raw input (before the input gain) to the level learner. */
     void measureLearnInput (const float* left, const float* right, int n);
 
-    /** One 100 ms block of the learner: its K-weighted mean square of both channels. */
-    void addLearnBlock (float meanSquare);
+    /** One 100 ms block of the learner: its K-weighted mean square of both channels, and
+        whether it carries a click (or the ring-out of one), which is no music to learn from. */
+    void addLearnBlock (float meanSquare, bool click = false);
+
+    /** The learner's short-term loudness (LUFS) of the blocks without a click; shortTermLufs
+        itself when there is none, -120 when there is nothing else. */
+    float songLoudnessOfRing() const;
 
     /** Starts a 2 s ramp of the learned gain towards the gain that brings a song at this
         loudness (LUFS) to -18 LUFS. */
@@ -178,8 +185,11 @@ public:
     float lowFast = 0.0f, lowSlow = 0.0f;
     float clickFast = 0.0f, clickSlow = 0.0f;
     int64_t sampleCounter = 0;
-    int64_t lastClickSample = -1000000;
-    int64_t lastHoldSample = -1000000;
+    /** Start value of the onset and hold positions: outside every window at any rate
+        (the recent-hold window alone is 8 s, 1.5 million samples at 192 kHz). */
+    static constexpr int64_t longAgo = std::numeric_limits<int64_t>::min() / 2;
+    int64_t lastClickSample = longAgo;
+    int64_t lastHoldSample = longAgo;
     int holdLeft = 0;
     float holdPeak = 0.0f;
     float tightenAverage = 0.0f;
@@ -269,6 +279,8 @@ public:
 
 private:
     void processSubBlock (float* left, float* right, int n);
+    bool chainIsFinite (const float* left, const float* right, int n) const;
+    void recoverFromNonFinite (float* left, float* right, int n);
     void updateStageSettings (int n);
     void updateToneFilters (bool force);
 

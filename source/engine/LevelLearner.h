@@ -32,7 +32,10 @@ struct LevelLearner
     double blockSum = 0.0;                ///< sum of the squared K-weighted samples of both channels in the block
     int blockCount = 0;                   ///< samples in the current block
     int blockLength = 4800;               ///< samples per 100 ms block
+    double blockPeak = 0.0;               ///< the block's largest squared K-weighted sample pair
+    bool afterClick = false;              ///< the previous block carried a click
     std::array<float, ringLength> ring{}; ///< the last 30 block mean squares
+    std::array<bool, ringLength> ringClick{}; ///< which of them carried a click
     int ringIndex = 0;                    ///< next slot to write, 0..29
     int ringFill = 0;                     ///< slots written so far, at most 30
     std::vector<float> history;           ///< LUFS of every block counted while listening

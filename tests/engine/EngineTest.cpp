@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -283,4 +286,77 @@ TEST_F (EngineTest, everyRateGivesFiniteBoundedOutputAtFullFinish)
             EXPECT_LT (peak, 1.0f);
         }
     }
+}
+
+TEST_F (EngineTest, anUnpreparedEngineLeavesTheAudioAlone)
+{
+    // On a thread of its own, so that a hang fails this test instead of stalling the suite.
+    struct Call
+    {
+        mz48::Engine engine;
+        std::vector<float> left = std::vector<float> (64, 0.25f);
+        std::vector<float> right = std::vector<float> (64, -0.25f);
+        std::atomic<bool> returned{false};
+    };
+    auto call = std::make_shared<Call>();
+    std::thread (
+        [call]
+        {
+            call->engine.process (call->left.data(), call->right.data(), 64);
+            call->returned = true;
+        })
+        .detach();
+
+    for (int i = 0; i < 200 && !call->returned; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    ASSERT_TRUE (call->returned) << "process() on an engine never prepared must return";
+
+    for (size_t i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ (call->left[i], 0.25f);
+        EXPECT_EQ (call->right[i], -0.25f);
+    }
+    EXPECT_EQ (call->engine.seconds, 0.0);
+    EXPECT_EQ (call->engine.sampleCounter, 0);
+}
+
+TEST_F (EngineTest, aNonFiniteStateIsClearedWithinOneSubBlock)
+{
+    // Fed to the engine directly, past the processor's input bound, one sample of 1e30 turns
+    // the chain's states non-finite. The engine starts afresh after that sub-block and plays
+    // on: nothing non-finite comes out, and 1 s later the sine has the level it has in an
+    // engine prepared at that moment.
+    const double rate = 48000.0;
+    const int n = static_cast<int> (2.5 * rate);
+    const auto clean = testsignals::sine (n, 440.0, rate, 0.3f);
+    const auto runEngine = [this] (std::vector<float> left, std::vector<float> right)
+    {
+        auto engine = makeEngine (48000.0);
+        const int length = static_cast<int> (left.size());
+        for (int offset = 0; offset < length; offset += 512)
+            engine->process (left.data() + offset, right.data() + offset, std::min (512, length - offset));
+        return std::make_pair (std::move (left), std::move (engine));
+    };
+    const size_t at = 24000, restart = 24032; // the sub-block of 32 that holds it ends there
+    const std::vector<float> later (clean.begin() + static_cast<long> (restart), clean.end());
+    const auto [reference, cleanEngine] = runEngine (later, later);
+    auto hostile = clean;
+    hostile[at] = 1.0e30f;
+    const auto [output, engine] = runEngine (hostile, clean);
+
+    for (size_t i = 0; i < output.size(); ++i)
+        ASSERT_TRUE (std::isfinite (output[i])) << "sample " << i;
+    const auto rms = [] (const std::vector<float>& s, size_t from)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < s.size(); ++i)
+            sum += static_cast<double> (s[i]) * s[i];
+        return std::sqrt (sum / static_cast<double> (s.size() - from));
+    };
+    const double expected = rms (reference, 48000);
+    ASSERT_GT (expected, 0.1);
+    EXPECT_NEAR (rms (output, restart + 48000), expected, 0.01 * expected);
+    EXPECT_TRUE (std::isfinite (engine->guardGain));
+    EXPECT_TRUE (std::isfinite (engine->lowCorrelation));
+    EXPECT_TRUE (std::isfinite (engine->learner.shortTermLufs));
 }

@@ -326,6 +326,61 @@ TEST_F (VST3Host, SinePassesAfterTheLatency)
     EXPECT_GT (rms, 0.02) << "a -12 dBFS sine should come out clearly audible";
 }
 
+TEST_F (VST3Host, OneHugeSampleDoesNotSilenceTheOutput)
+{
+    // An upstream plug-in gone wrong hands the host's plug-in chain one sample of 1e30 in a
+    // sine; within 1 s the sine comes out again at its level from before.
+    for (const double rate : {48000.0, 192000.0})
+    {
+        SCOPED_TRACE (rate);
+        constexpr int block = 512;
+        prepareAndSettle (rate, block, expectedLatency (rate, block));
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        const auto hugeAt = static_cast<long> (1.0 * rate);
+        const auto total = static_cast<long> (2.5 * rate);
+        double before = 0.0, after = 0.0;
+        long beforeCount = 0, afterCount = 0;
+        bool allFinite = true;
+        for (long offset = 0; offset < total; offset += block)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const auto n = offset + i;
+                const auto x = static_cast<float> (
+                    0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * static_cast<double> (n) / rate));
+                buffer.setSample (0, i, n == hugeAt ? 1.0e30f : x);
+                buffer.setSample (1, i, x);
+            }
+            instance->processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                {
+                    const auto n = offset + i;
+                    const float y = buffer.getSample (c, i);
+                    allFinite = allFinite && std::isfinite (y);
+                    if (n >= hugeAt - static_cast<long> (0.5 * rate) && n < hugeAt)
+                    {
+                        before += static_cast<double> (y) * y;
+                        ++beforeCount;
+                    }
+                    else if (n >= hugeAt + static_cast<long> (rate))
+                    {
+                        after += static_cast<double> (y) * y;
+                        ++afterCount;
+                    }
+                }
+        }
+        EXPECT_TRUE (allFinite);
+        const double rmsBefore = std::sqrt (before / static_cast<double> (beforeCount));
+        const double rmsAfter = std::sqrt (after / static_cast<double> (afterCount));
+        ASSERT_GT (rmsBefore, 0.05);
+        EXPECT_NEAR (rmsAfter / rmsBefore, 1.0, 0.2) << "before " << rmsBefore << ", 1 s after " << rmsAfter;
+    }
+}
+
 TEST_F (VST3Host, EditorOpensAtItsDesignSize)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the editor test needs a display (run under xvfb-run)";
