@@ -11,7 +11,7 @@ build_dir=$(realpath -m "${NOLQ_WIN_BUILD_DIR:-$root/build-windows}")
 triple=x86_64-w64-mingw32
 
 packages=(
-    cmake ninja-build pkg-config dpkg-dev
+    cmake ninja-build pkg-config make dpkg-dev
     juce-modules-source fonts-roboto-unhinted python3-fonttools libgtest-dev
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
     wine64 wine xvfb xauth

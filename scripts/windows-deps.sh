@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Static MinGW-w64 builds of the libraries the Windows build links and Debian ships for Linux only:
-# libpng, libjpeg-turbo, libopus, libspeexdsp, libebur128 and GoogleTest, from Debian's source
-# packages, into one prefix (headers, static libraries, pkg-config files, GTest's CMake package).
+# Static MinGW-w64 builds of the libraries the Windows build links and Debian has no MinGW package
+# of (libpng, libjpeg-turbo, libopus, libspeexdsp, libebur128 and GoogleTest), from Debian's source
+# packages, plus Debian's static MinGW zlib, into one prefix: headers, static libraries, pkg-config
+# files and GTest's CMake package.
 # Each library is built once; its stamp names the source version, so a new version rebuilds it.
 #
 #   scripts/windows-deps.sh PREFIX

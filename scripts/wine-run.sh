@@ -4,15 +4,15 @@
 #
 #   scripts/wine-run.sh WINEPREFIX PROGRAM [ARGUMENTS...]
 #
-# NOLQ_WINE_TIMEOUT (seconds, default 600) bounds the run. The first run makes the prefix, once,
-# under a lock, without Wine's Mono and Gecko installers.
+# NOLQ_WINE_TIMEOUT (seconds, default 300, inside CTest's 600) bounds the run. The first run
+# makes the prefix, once, under a lock, without Wine's Mono and Gecko installers.
 set -euo pipefail
 
 export WINEPREFIX=$(realpath -m "$1")
 shift
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 wine=/usr/lib/wine/wine64
-limit=${NOLQ_WINE_TIMEOUT:-600}
+limit=${NOLQ_WINE_TIMEOUT:-300}
 
 mkdir -p "$WINEPREFIX"
 if [ ! -f "$WINEPREFIX/.made" ]; then

@@ -89,7 +89,7 @@ void SerialisedTypeface::getGlyphPositions (const juce::String& text, juce::Arra
                     runFace.getGlyphPositions (run, runGlyphs, runOffsets);
                     const int base = &runFace == face.get() ? 0 : fallbackGlyphBase;
                     for (const auto glyph : runGlyphs)
-                        glyphs.add (glyph + base);
+                        glyphs.add (glyph < 0 ? glyph : glyph + base); // a negative number is no glyph
                     for (int i = 1; i < runOffsets.size(); ++i)
                         xOffsets.add (x + runOffsets[i]);
                     x += runOffsets.getLast();

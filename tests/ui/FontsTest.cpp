@@ -186,12 +186,13 @@ class EveryFaceCharacter : public uitest::WidgetTest, public ::testing::WithPara
 {
 };
 
-INSTANTIATE_TEST_SUITE_P (
-    Faces, EveryFaceCharacter,
-    ::testing::Values (
-        EmbeddedFace{"Regular", NOLQBinaryData::NOLQPanelCnRegular_ttf, NOLQBinaryData::NOLQPanelCnRegular_ttfSize, false},
-        EmbeddedFace{"Bold", NOLQBinaryData::NOLQPanelCnBold_ttf, NOLQBinaryData::NOLQPanelCnBold_ttfSize, true}),
-    [] (const ::testing::TestParamInfo<EmbeddedFace>& face) { return std::string (face.param.name); });
+INSTANTIATE_TEST_SUITE_P (Faces, EveryFaceCharacter,
+                          ::testing::Values (EmbeddedFace{"Regular", NOLQBinaryData::NOLQPanelCnRegular_ttf,
+                                                          NOLQBinaryData::NOLQPanelCnRegular_ttfSize, false},
+                                             EmbeddedFace{"Bold", NOLQBinaryData::NOLQPanelCnBold_ttf,
+                                                          NOLQBinaryData::NOLQPanelCnBold_ttfSize, true}),
+                          [] (const ::testing::TestParamInfo<EmbeddedFace>& face)
+                          { return std::string (face.param.name); });
 
 // Glyph numbers are character codes in JUCE's Linux faces but glyph indices in its Windows ones;
 // either way each of these characters must come out of the embedded face, alone and inside text.
@@ -209,7 +210,8 @@ TEST_P (EveryFaceCharacter, IsDrawnFromTheEmbeddedFace)
         EXPECT_TRUE (mz48ui::panelFacesCover (c)) << c;
         const auto text = juce::String::charToString (c);
         const auto expected = outlineOf (*embedded, text);
-        EXPECT_EQ (outlineOf (*wrapped, text).toString(), expected.toString()) << "U+" << juce::String::toHexString (static_cast<int> (c));
+        EXPECT_EQ (outlineOf (*wrapped, text).toString(), expected.toString())
+            << "U+" << juce::String::toHexString (static_cast<int> (c));
         EXPECT_EQ (outlineOf (*wrapped, juce::String::charToString (0x2713) + text, 1).toString(), expected.toString())
             << "U+" << juce::String::toHexString (static_cast<int> (c)) << " after a fallback character";
         inked += expected.isEmpty() ? 0 : 1;
