@@ -9,4 +9,9 @@ pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
 # Debian's JUCE uses the system FLAC and Vorbis instead of its bundled copies.
 if(UNIX AND NOT APPLE)
     pkg_check_modules(JUCE_SYSTEM_CODECS IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+elseif(WIN32)
+    # On Windows it goes without FLAC and Vorbis; its image codecs are static MinGW builds.
+    pkg_check_modules(JUCE_SYSTEM_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+    set_property(TARGET PkgConfig::JUCE_SYSTEM_CODECS APPEND PROPERTY
+        INTERFACE_COMPILE_DEFINITIONS JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
 endif()

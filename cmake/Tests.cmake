@@ -11,8 +11,11 @@ file(GLOB_RECURSE NOLQ_TEST_SOURCES CONFIGURE_DEPENDS
 add_executable(NOLQTests ${NOLQ_TEST_SOURCES})
 nolq_use_shared_code(NOLQTests)
 target_include_directories(NOLQTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-find_package(X11 REQUIRED)
-target_link_libraries(NOLQTests PRIVATE GTest::gtest GTest::gmock X11::X11)
+target_link_libraries(NOLQTests PRIVATE GTest::gtest GTest::gmock)
+if(NOT WIN32)
+    find_package(X11 REQUIRED)
+    target_link_libraries(NOLQTests PRIVATE X11::X11)
+endif()
 # Rendered pictures of the editor go to the build folder.
 target_compile_definitions(NOLQTests PRIVATE NOLQ_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 include(cmake/TestReferences.cmake)

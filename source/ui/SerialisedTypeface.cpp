@@ -19,6 +19,13 @@ juce::Typeface::Ptr SerialisedTypeface::faceFor (juce::juce_wchar character)
     return fallback;
 }
 
+std::pair<juce::Typeface*, int> SerialisedTypeface::faceForGlyph (int glyphNumber)
+{
+    if (fallback != nullptr && glyphNumber >= fallbackGlyphBase)
+        return {fallback.get(), glyphNumber - fallbackGlyphBase};
+    return {face.get(), glyphNumber};
+}
+
 template <typename Use> void SerialisedTypeface::forEachRun (const juce::String& text, Use&& use)
 {
     auto runStart = text.getCharPointer();
@@ -80,7 +87,9 @@ void SerialisedTypeface::getGlyphPositions (const juce::String& text, juce::Arra
                     juce::Array<int> runGlyphs;
                     juce::Array<float> runOffsets;
                     runFace.getGlyphPositions (run, runGlyphs, runOffsets);
-                    glyphs.addArray (runGlyphs);
+                    const int base = &runFace == face.get() ? 0 : fallbackGlyphBase;
+                    for (const auto glyph : runGlyphs)
+                        glyphs.add (glyph < 0 ? glyph : glyph + base); // a negative number is no glyph
                     for (int i = 1; i < runOffsets.size(); ++i)
                         xOffsets.add (x + runOffsets[i]);
                     x += runOffsets.getLast();
@@ -90,15 +99,16 @@ void SerialisedTypeface::getGlyphPositions (const juce::String& text, juce::Arra
 bool SerialisedTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
 {
     const juce::ScopedLock sl (lock);
-    return faceFor (static_cast<juce::juce_wchar> (glyphNumber))->getOutlineForGlyph (glyphNumber, path);
+    const auto [glyphFace, glyph] = faceForGlyph (glyphNumber);
+    return glyphFace->getOutlineForGlyph (glyph, path);
 }
 
 juce::EdgeTable* SerialisedTypeface::getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform,
                                                            float fontHeight)
 {
     const juce::ScopedLock sl (lock);
-    return faceFor (static_cast<juce::juce_wchar> (glyphNumber))
-        ->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
+    const auto [glyphFace, glyph] = faceForGlyph (glyphNumber);
+    return glyphFace->getEdgeTableForGlyph (glyph, transform, fontHeight);
 }
 
 bool SerialisedTypeface::isHinted() const

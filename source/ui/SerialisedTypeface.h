@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <utility>
 
 namespace mz48ui
 {
@@ -42,8 +43,16 @@ private:
     const std::function<bool (juce::juce_wchar)> covers;
     juce::CriticalSection lock;
 
-    /** The typeface that draws a character (glyph numbers are character codes in JUCE's FreeType faces). */
+    /** Glyph numbers of the fallback start here, above every glyph number of the face. A glyph
+        number is the character code in JUCE's FreeType faces but a real glyph index in its
+        Windows faces, so only the number itself can say which face it belongs to. */
+    static constexpr int fallbackGlyphBase = 1 << 24;
+
+    /** The typeface that draws a character. */
     juce::Typeface::Ptr faceFor (juce::juce_wchar character);
+
+    /** The typeface that drew a glyph number of getGlyphPositions, with that face's own number. */
+    std::pair<juce::Typeface*, int> faceForGlyph (int glyphNumber);
 
     /** Calls use (typeface, run) for each run of text that one typeface draws, in order. */
     template <typename Use> void forEachRun (const juce::String& text, Use&& use);

@@ -1,5 +1,6 @@
 #include "engine/AfterStreamingCheck.h"
 #include "engine/TruePeakMeter.h"
+#include "support/OutsideTools.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -140,6 +141,8 @@ TEST_P (StreamedPeakAgainstOpusTools, AgreesWithOpusencAndOpusdec)
     const int lengthSamples = lengthSeconds * static_cast<int> (rate);
     const int settle = static_cast<int> (0.05 * rate);
 
+    if (!testsupport::linuxToolsCanRun())
+        GTEST_SKIP() << testsupport::linuxToolsMissingReason;
     if (!juce::File ("/usr/bin/opusenc").existsAsFile() || !juce::File ("/usr/bin/opusdec").existsAsFile())
         GTEST_SKIP() << "opus-tools is not installed";
 

@@ -42,7 +42,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE (juce::File (bundlePath).isDirectory()) << "no bundle at " << bundlePath;
+        ASSERT_TRUE (juce::File (bundlePath).exists()) << "no plug-in at " << bundlePath;
         ASSERT_EQ (descriptions->size(), 1) << "the bundle should hold exactly one plug-in";
 
         juce::String error;

@@ -3,9 +3,12 @@
 #include "core/MZ48AudioProcessor.h"
 #include "ui/SerialisedTypeface.h"
 
+#include <NOLQBinaryData.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -26,6 +29,19 @@ bool waitUntilNoFontSet()
 class FontFactories : public uitest::WidgetTest
 {
 };
+
+/** The outline a typeface draws for the character at index of text, through the glyph number
+    that its own glyph positions give that character. */
+juce::Path outlineOf (juce::Typeface& typeface, const juce::String& text, int index = 0)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions (text, glyphs, offsets);
+    juce::Path outline;
+    if (index < glyphs.size())
+        typeface.getOutlineForGlyph (glyphs[index], outline);
+    return outline;
+}
 
 TEST_F (FontFactories, WeightsPickTheirSlots)
 {
@@ -59,10 +75,16 @@ TEST_F (FontFactories, HeadingIsBoldAtNominalSizeTimes1p18)
 TEST_F (FontFactories, FacesAreTheDerivedFamilyWithItsMetrics)
 {
     auto& set = mz48ui::fonts();
+#if JUCE_WINDOWS
+    // JUCE's Windows faces made from data take the full name and leave the style empty.
+    EXPECT_EQ (set.regular->getName(), "NOLQ Panel Cn Regular");
+    EXPECT_EQ (set.bold->getName(), "NOLQ Panel Cn Bold");
+#else
     EXPECT_EQ (set.regular->getName(), "NOLQ Panel Cn");
     EXPECT_EQ (set.bold->getName(), "NOLQ Panel Cn");
     EXPECT_EQ (set.regular->getStyle(), "Regular");
     EXPECT_EQ (set.bold->getStyle(), "Bold");
+#endif
     // JUCE scales glyphs by ascent + descent; the layout is tuned to these ratios.
     EXPECT_NEAR (set.regular->getAscent(), 1089.0f / (1089.0f + 282.0f), 1.0e-3f);
     EXPECT_NEAR (set.bold->getAscent(), 1105.0f / (1105.0f + 307.0f), 1.0e-3f);
@@ -125,10 +147,7 @@ TEST_F (FontFactories, CharactersOutsideTheFacesComeFromThePlatform)
     const auto platform = juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 10.0f).getTypefacePtr();
     if (platform == nullptr || platform->getStringWidth (check) <= 0.0f)
         GTEST_SKIP() << "no platform face with a check mark";
-    juce::Path fromFaces, fromPlatform;
-    EXPECT_TRUE (set.regular->getOutlineForGlyph (0x2713, fromFaces));
-    EXPECT_TRUE (platform->getOutlineForGlyph (0x2713, fromPlatform));
-    EXPECT_EQ (fromFaces.getBounds(), fromPlatform.getBounds());
+    EXPECT_EQ (outlineOf (*set.regular, check).getBounds(), outlineOf (*platform, check).getBounds());
     EXPECT_NEAR (set.regular->getStringWidth ("A" + check),
                  set.regular->getStringWidth ("A") + platform->getStringWidth (check), 1.0e-4f);
 
@@ -137,9 +156,67 @@ TEST_F (FontFactories, CharactersOutsideTheFacesComeFromThePlatform)
     set.bold->getGlyphPositions ("A" + check + "B", glyphs, offsets);
     ASSERT_EQ (glyphs.size(), 3);
     ASSERT_EQ (offsets.size(), 4);
-    EXPECT_EQ (glyphs[1], 0x2713);
     EXPECT_LT (offsets[1], offsets[2]);
     EXPECT_LT (offsets[2], offsets[3]);
+}
+
+/** Every character the embedded faces map: U+0020 to U+007E, U+00A0 to U+00FF, the dashes,
+    the quotes, the bullet, the ellipsis, the right arrow and the minus sign. */
+std::vector<juce::juce_wchar> facesCharacterSet()
+{
+    std::vector<juce::juce_wchar> set;
+    for (juce::juce_wchar c = 0x20; c <= 0x7e; ++c)
+        set.push_back (c);
+    for (juce::juce_wchar c = 0xa0; c <= 0xff; ++c)
+        set.push_back (c);
+    for (const juce::juce_wchar c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212})
+        set.push_back (c);
+    return set;
+}
+
+struct EmbeddedFace
+{
+    const char* name;
+    const char* data;
+    int size;
+    bool bold;
+};
+
+class EveryFaceCharacter : public uitest::WidgetTest, public ::testing::WithParamInterface<EmbeddedFace>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Faces, EveryFaceCharacter,
+                          ::testing::Values (EmbeddedFace{"Regular", NOLQBinaryData::NOLQPanelCnRegular_ttf,
+                                                          NOLQBinaryData::NOLQPanelCnRegular_ttfSize, false},
+                                             EmbeddedFace{"Bold", NOLQBinaryData::NOLQPanelCnBold_ttf,
+                                                          NOLQBinaryData::NOLQPanelCnBold_ttfSize, true}),
+                          [] (const ::testing::TestParamInfo<EmbeddedFace>& face)
+                          { return std::string (face.param.name); });
+
+// Glyph numbers are character codes in JUCE's Linux faces but glyph indices in its Windows ones;
+// either way each of these characters must come out of the embedded face, alone and inside text.
+TEST_P (EveryFaceCharacter, IsDrawnFromTheEmbeddedFace)
+{
+    const auto& face = GetParam();
+    auto& set = mz48ui::fonts();
+    const auto& wrapped = face.bold ? set.bold : set.regular;
+    const auto embedded = juce::Typeface::createSystemTypefaceFor (face.data, static_cast<size_t> (face.size));
+    ASSERT_NE (embedded, nullptr);
+
+    int inked = 0;
+    for (const auto c : facesCharacterSet())
+    {
+        EXPECT_TRUE (mz48ui::panelFacesCover (c)) << c;
+        const auto text = juce::String::charToString (c);
+        const auto expected = outlineOf (*embedded, text);
+        EXPECT_EQ (outlineOf (*wrapped, text).toString(), expected.toString())
+            << "U+" << juce::String::toHexString (static_cast<int> (c));
+        EXPECT_EQ (outlineOf (*wrapped, juce::String::charToString (0x2713) + text, 1).toString(), expected.toString())
+            << "U+" << juce::String::toHexString (static_cast<int> (c)) << " after a fallback character";
+        inked += expected.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT (inked, 180); // all but the spaces have ink
 }
 
 TEST_F (FontFactories, FacesCanBeDrawnFromTwoThreadsAtOnce)
