@@ -60,10 +60,10 @@ juce::AudioBuffer<float> pinkNoise (double rate, double seconds)
     return noise;
 }
 
-/** Waits for the font set's one-off warm-up so that its thread is not counted. */
+/** Waits (up to 5 s) for the font set's one-off warm-up so that its thread is not counted. */
 void waitForFontWarmUp()
 {
-    for (int i = 0; i < 500 && mz48ui::fontWarmUpState.load() == 1; ++i)
+    for (int i = 0; i < 500 && mz48ui::fontWarmUpState.load() != 2; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 }
 
@@ -104,9 +104,11 @@ void feedAtRealTimePace (benchmark::State& state, int listenMode)
 
             const auto before = Clock::now();
             processor.processBlock (buffer, midi);
-            blockMs[static_cast<size_t> (b)] = std::chrono::duration<double, std::milli> (Clock::now() - before).count();
+            blockMs[static_cast<size_t> (b)] =
+                std::chrono::duration<double, std::milli> (Clock::now() - before).count();
         }
-        std::this_thread::sleep_until (wallStart + std::chrono::duration_cast<Clock::duration> (blocks * blockDuration));
+        std::this_thread::sleep_until (wallStart +
+                                       std::chrono::duration_cast<Clock::duration> (blocks * blockDuration));
 
         const double wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
         state.SetIterationTime (wall);
