@@ -281,7 +281,7 @@ struct ReportField
 
 using Report = MZ48AudioProcessor::PublishedReport;
 
-/** The 18 float fields of the saved report, in the order they follow "time". */
+/** The float fields of the saved report, in the order they follow "time". */
 const ReportField reportFields[] = {
     { "seconds", &Report::seconds, 0.0f },
     { "truePeakDb", &Report::truePeakDb, -120.0f },
@@ -301,6 +301,7 @@ const ReportField reportFields[] = {
     { "tonePeakHz", &Report::tonePeakHz, 0.0f },
     { "streamedPeakDb", &Report::streamedPeakDb, -120.0f },
     { "streamedSeconds", &Report::streamedSeconds, 0.0f },
+    { "heardSeconds", &Report::heardSeconds, 0.0f },
 };
 } // namespace
 
@@ -375,6 +376,9 @@ void MZ48AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         report.time = static_cast<juce::int64> (held.getProperty ("time", 0));
         for (const auto& field : reportFields)
             report.*field.member = finiteAttribute (held, field.name, field.fallback);
+        // Reports saved before the heard time was kept counted every second as heard.
+        if (! held.hasProperty ("heardSeconds"))
+            report.heardSeconds = report.seconds.load();
     }
 
     for (const auto* name : extraAttributes)
@@ -640,6 +644,7 @@ void MZ48AudioProcessor::publishAnalysis()
         return;
 
     report.seconds = static_cast<float> (engine.seconds);
+    report.heardSeconds = static_cast<float> (engine.heardSeconds);
     report.truePeakDb = engine.truePeakDb;
     report.lowCorrelation = engine.lowCorrelation;
     report.lowSideDb = engine.lowSideDb;

@@ -68,6 +68,9 @@ public:
     struct PublishedReport
     {
         std::atomic<float> seconds { 0.0f };
+        /** Seconds of those with signal (short-term loudness above -60 LUFS): what the checks
+            count as heard. */
+        std::atomic<float> heardSeconds { 0.0f };
         std::atomic<float> truePeakDb { -120.0f };
         std::atomic<float> lowCorrelation { 1.0f };
         std::atomic<float> lowSideDb { -120.0f };

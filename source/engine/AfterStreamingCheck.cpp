@@ -1,7 +1,5 @@
 #include "engine/AfterStreamingCheck.h"
 
-#include "engine/TruePeak.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -157,26 +155,14 @@ void AfterStreamingCheck::measureChunk (const float* left, const float* right, i
     std::copy (right, right + n, local[1]);
     roundTrip.process (local[0], local[1], n);
 
-    for (int i = 0; i < n; ++i)
+    // The samples still inside the skip fill the meters' histories but do not count.
+    const int skipped = std::min (skip, n);
+    for (int c = 0; c < 2; ++c)
     {
-        const bool counts = skip <= 0;
-
-        for (int c = 0; c < 2; ++c)
-        {
-            float* const history = peakHistory[c];
-            const float x = local[c][i];
-
-            if (counts)
-                peak = std::max (peak, interpolatedPeak (history, x));
-
-            history[0] = history[1];
-            history[1] = history[2];
-            history[2] = x;
-        }
-
-        if (skip > 0)
-            --skip;
+        peakMeters[c].process (local[c], skipped);
+        peak = std::max (peak, peakMeters[c].process (local[c] + skipped, n - skipped));
     }
+    skip -= skipped;
 
     seconds += static_cast<double> (n) / sampleRate;
     streamedSeconds = static_cast<float> (seconds);
@@ -186,18 +172,12 @@ void AfterStreamingCheck::measureChunk (const float* left, const float* right, i
         streamedPeakDb = std::max (20.0f * std::log10 (peak), floorDb);
 }
 
-float AfterStreamingCheck::interpolatedPeak (const float* history, float newest) noexcept
-{
-    // The same 4x true peak as the output meter's.
-    return truePeakBetween (history[0], history[1], history[2], newest);
-}
-
 void AfterStreamingCheck::resetMeasurement()
 {
     seconds = 0.0;
     peak = 0.0f;
-    for (auto& history : peakHistory)
-        std::fill (std::begin (history), std::end (history), 0.0f);
+    for (auto& meter : peakMeters)
+        meter.reset();
 
     roundTrip.reset();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OpusRoundTrip.h"
+#include "engine/TruePeakMeter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -35,8 +36,8 @@ public:
     /** Wakes the thread now rather than at its next 40 ms tick. */
     void wake();
 
-    /** True peak after the round trip in dBTP, -120 until a peak has counted; written by
-        whoever holds the lock, read by the processor without it. */
+    /** True peak after the round trip in dBTP, measured as the output's (BS.1770), -120 until
+        a peak has counted; written by whoever holds the lock, read by the processor without it. */
     std::atomic<float> streamedPeakDb{-120.0f};
 
     /** Seconds measured since the last reset, written with streamedPeakDb. */
@@ -61,7 +62,6 @@ private:
     void honourResetRequest();
     void drainQueue();
     void readQueue (int count);
-    static float interpolatedPeak (const float* history, float newest) noexcept;
 
     juce::CriticalSection lock;
     double sampleRate = 48000.0;
@@ -70,7 +70,7 @@ private:
     std::unique_ptr<juce::AbstractFifo> fifo;
     juce::AudioBuffer<float> fifoBuffer;
     juce::AudioBuffer<float> workBuffer;
-    float peakHistory[2][3] = {};
+    TruePeakMeter peakMeters[2];
     double seconds = 0.0;
     float peak = 0.0f;
     int skip = 0;

@@ -27,6 +27,7 @@ struct BounceReport
     float tonePeakHz = 0.0f;
     float streamedPeakDb = -120.0f; ///< dBTP after the Opus round trip
     float streamedSeconds = 0.0f;   ///< s checked by the round trip
+    float heardSeconds = 0.0f;      ///< s of audio with signal (short-term loudness above -60 LUFS)
 };
 
 } // namespace mz48

@@ -3,7 +3,6 @@
 #include "core/CeilingPair.h"
 #include "engine/HeadroomClamp.h"
 #include "engine/SoftKneeReduction.h"
-#include "engine/TruePeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,8 +279,8 @@ void Engine::resetMeasurements()
     clearStates (lowMeterFilter);
     clearStates (lowListenTap);
     clearStates (kWeighting);
-    for (auto& history : truePeakHistory)
-        std::fill (std::begin (history), std::end (history), 0.0f);
+    for (auto& meter : truePeakMeters)
+        meter.reset();
     blockSum = 0.0;
     blockCount = 0;
     std::fill (std::begin (histogramSum), std::end (histogramSum), 0.0);
@@ -1214,22 +1213,7 @@ void Engine::addLoudnessBlock (double meanSquare)
 
 void Engine::measureTruePeak (const float* left, const float* right, int n)
 {
-    float peak = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const float* const samples = ch == 0 ? left : right;
-        float& c = truePeakHistory[ch][0];
-        float& a = truePeakHistory[ch][1];
-        float& b = truePeakHistory[ch][2];
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = samples[i];
-            peak = std::max (peak, truePeakBetween (c, a, b, x));
-            c = a;
-            a = b;
-            b = x;
-        }
-    }
+    const float peak = std::max (truePeakMeters[0].process (left, n), truePeakMeters[1].process (right, n));
     truePeakDb = std::max (truePeakDb, peakDb (peak));
 }
 

@@ -4,6 +4,7 @@
 #include "engine/LevelLearner.h"
 #include "engine/StageSettings.h"
 #include "engine/ToneBand.h"
+#include "engine/TruePeakMeter.h"
 
 #include <array>
 #include <cstdint>
@@ -39,7 +40,7 @@ public:
         and the guard carry on. */
     void resetMeasurements();
 
-    /** Raises truePeakDb (dBTP) by the 4x interpolated peak of n samples of the final output. */
+    /** Raises truePeakDb (dBTP) by the BS.1770 true peak of n samples of the final output. */
     void measureTruePeak (const float* left, const float* right, int n);
 
     /** Recomputes the six tone figures from the smoothed band energies. */
@@ -253,8 +254,8 @@ public:
     Biquad lowListenTap[8];   ///< 100 Hz: left 1, left 2, right 1, right 2, left 3, left 4, right 3, right 4
     double lowLL = 0.0, lowRR = 0.0, lowLR = 0.0;
 
-    /** True-peak meter: the last three output samples of each channel. */
-    float truePeakHistory[2][3]{};
+    /** True-peak meters of the final output, left and right. */
+    TruePeakMeter truePeakMeters[2];
 
     // Loudness meter of the trimmed input.
     Biquad kWeighting[4];    ///< stage-major: shelf left, shelf right, high-pass left, high-pass right

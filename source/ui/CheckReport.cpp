@@ -14,6 +14,10 @@ constexpr float heardSeconds = 30.0f;
 constexpr float toneHeardSeconds = 20.0f;
 constexpr float streamedHeardSeconds = 30.0f;
 
+/** The reset values of the peaks and of the low band's side level, dB: nothing measured yet. */
+constexpr float noPeakDb = -120.0f;
+constexpr float lowSideResetDb = -120.0f;
+
 /** One decimal, correctly rounded, ASCII hyphen for negatives. */
 juce::String f1 (float x)
 {
@@ -45,9 +49,10 @@ int nearestEven (float x)
     return wholeNumber (std::nearbyint (x));
 }
 
+/** Enough time with signal: silence, and audio too quiet for the loudness to follow, do not count. */
 bool heard (const ReportFigures& r)
 {
-    return r.seconds >= heardSeconds;
+    return r.heardSeconds >= heardSeconds;
 }
 
 CheckRow row (const char* title, int listenKey, int state, const juce::String& text)
@@ -78,6 +83,9 @@ CheckRow peaksRow (const ReportFigures& r)
         return row (title, 0, 0,
                     "The Sorvalin held peaks back by up to " + f1 (g) + " dB, which can pump. Turn IN down about " +
                         juce::String (wholeUp (g + 1.0f)) + " dB for a cleaner result.");
+    // The output's true peak is not measured while only the low end or what de-harsh removes is heard.
+    if (tp <= noPeakDb)
+        return row (title, 0, -1, "Play at least 30 seconds of the song.");
     if (r.mastering)
     {
         if (tp <= -3.0f)
@@ -97,7 +105,9 @@ CheckRow lowEndRow (const ReportFigures& r)
     auto result = [&r]
     {
         constexpr const char* title = "Low end";
-        if (!heard (r))
+        // Both figures exactly at their reset values: the low band never carried enough to measure
+        // (a measured mono low band reads far under -120 dB of side, not exactly at it).
+        if (!heard (r) || (r.lowCorrelation == 1.0f && r.lowSideDb == lowSideResetDb))
             return row (title, 1, -1, "Listening to the low end.");
         if (r.lowCorrelation >= 0.5f && r.lowSideDb <= -15.0f)
             return row (title, 1, 1, "Mono and in phase below 100 Hz.");
@@ -176,7 +186,8 @@ CheckRow dynamicsRow (const ReportFigures& r)
 {
     constexpr const char* title = "Dynamics";
     const float bar = r.mastering ? 10.0f : 8.0f;
-    if (!heard (r))
+    // A PLR of exactly 0 is its reset value: no block has been loud enough for the loudness yet.
+    if (!heard (r) || r.plrDb == 0.0f)
         return row (title, 0, -1, "Listening to how much the mix moves.");
     if (r.plrDb >= bar)
         return row (title, 0, 1, "Plenty of movement left. Not squashed.");
@@ -189,7 +200,9 @@ CheckRow afterStreamingRow (const ReportFigures& r)
 {
     constexpr const char* title = "After streaming";
     const auto sp = r.streamedPeakDb;
-    if (r.streamedSeconds < streamedHeardSeconds)
+    // The round trip counts silence too, so it also waits for the song to have been heard and a
+    // peak to have counted.
+    if (r.streamedSeconds < streamedHeardSeconds || !heard (r) || sp <= noPeakDb)
         return row (title, 3, -1, "Listening through a streaming encode (Opus, 96 kbps).");
     if (sp <= -0.1f)
         return row (title, 3, 1, "Peaks reach " + d1 (sp) + " dBTP once encoded. No clipping on playback.");

@@ -23,6 +23,7 @@ struct ReportFigures
 {
     bool mastering = false;         ///< "bounceFor" above 0.5
     float seconds = 0.0f;           ///< audio measured, s
+    float heardSeconds = 0.0f;      ///< of those, with signal (short-term loudness above -60 LUFS), s
     float truePeakDb = -120.0f;     ///< dBTP
     float lowCorrelation = 1.0f;    ///< of the left and right low band, -1..1
     float lowSideDb = -120.0f;      ///< side-to-mid power of the low band, dB

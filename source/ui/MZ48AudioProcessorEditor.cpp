@@ -419,6 +419,7 @@ void MZ48AudioProcessorEditor::refreshReport()
     mz48::ReportFigures f;
     f.mastering = masteringChosen();
     f.seconds = r.seconds.load();
+    f.heardSeconds = r.heardSeconds.load();
     f.truePeakDb = r.truePeakDb.load();
     f.lowCorrelation = r.lowCorrelation.load();
     f.lowSideDb = r.lowSideDb.load();

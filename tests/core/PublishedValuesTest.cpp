@@ -189,6 +189,8 @@ TEST_F (PublishedValuesTest, learnerAndActivityArePublishedEveryBlock)
     run (0.01, silence);
     EXPECT_TRUE (processor->relearnSuggested.load());
     EXPECT_EQ (processor->report.seconds.load(), static_cast<float> (processor->engine.seconds));
+    EXPECT_GT (processor->report.heardSeconds.load(), 0.0f);
+    EXPECT_EQ (processor->report.heardSeconds.load(), static_cast<float> (processor->engine.heardSeconds));
     EXPECT_EQ (processor->report.inputPeakDb.load(), processor->engine.inputPeakDb);
 }
 
@@ -216,7 +218,8 @@ TEST_F (PublishedValuesTest, anOfflineRenderFillsAHeldReportThatRealTimePlayDoes
     EXPECT_FALSE (processor->engine.realtime);
 
     const auto& r = processor->report;
-    const float seconds = r.seconds, truePeak = r.truePeakDb, inputPeak = r.inputPeakDb, plr = r.plrDb;
+    const float seconds = r.seconds, heard = r.heardSeconds, truePeak = r.truePeakDb, inputPeak = r.inputPeakDb,
+                plr = r.plrDb;
     const float correlation = r.lowCorrelation, toneSeconds = r.toneSeconds;
     const float streamedPeak = r.streamedPeakDb, streamedSeconds = r.streamedSeconds;
     const auto time = r.time.load();
@@ -234,6 +237,7 @@ TEST_F (PublishedValuesTest, anOfflineRenderFillsAHeldReportThatRealTimePlayDoes
     run (3.5, silence);
     EXPECT_TRUE (processor->reportHeld.load());
     EXPECT_EQ (r.seconds.load(), seconds);
+    EXPECT_EQ (r.heardSeconds.load(), heard);
     EXPECT_EQ (r.truePeakDb.load(), truePeak);
     EXPECT_EQ (r.inputPeakDb.load(), inputPeak);
     EXPECT_EQ (r.plrDb.load(), plr);

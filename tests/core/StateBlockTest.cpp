@@ -80,7 +80,7 @@ void makeUndoStep (Processor& processor)
     processor.paramUndo->commitPending();
 }
 
-/** The report's 18 float members after "time", in saving order, with their defaults on load. */
+/** The report's float members after "time", in saving order, with their defaults on load. */
 struct ReportMember
 {
     const char* name;
@@ -108,6 +108,7 @@ const ReportMember reportMembers[] = {
     { "tonePeakHz", &R::tonePeakHz, 0.0f },
     { "streamedPeakDb", &R::streamedPeakDb, -120.0f },
     { "streamedSeconds", &R::streamedSeconds, 0.0f },
+    { "heardSeconds", &R::heardSeconds, 0.0f },
 };
 
 /** A report of distinct, exactly representable values. */
@@ -437,7 +438,11 @@ const LoadCase loadCases[] = {
           EXPECT_EQ (p.report.plrDb.load(), 9.25f);
           EXPECT_EQ (p.report.truePeakDb.load(), -120.0f);
           EXPECT_EQ (p.report.lowCorrelation.load(), 1.0f);
+          EXPECT_EQ (p.report.heardSeconds.load(), 180.5f) << "a report saved before the heard time was kept";
       } },
+    { "reportWithItsHeardTimeKeepsIt", nullptr,
+      R"(<MZ48><BounceReport seconds="180.5" heardSeconds="12.25"/></MZ48>)",
+      [] (Processor& p) { EXPECT_EQ (p.report.heardSeconds.load(), 12.25f); } },
     { "noReportChildLeavesTheHeldReport", fillReport, "<MZ48/>", expectFilledReport },
     { "nonFiniteTrimCountsAsNoCalibration", nullptr, R"(<MZ48 calTrimDb="nan" calSongLufs="-9"/>)", expectNotLocked },
     { "infiniteTrimCountsAsNoCalibration", nullptr, R"(<MZ48 calTrimDb="-inf"/>)", expectNotLocked },

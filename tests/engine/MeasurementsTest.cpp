@@ -57,6 +57,8 @@ protected:
 //==============================================================================
 TEST_F (MeasurementsTest, truePeakOfKnownSequences)
 {
+    // Each sequence starts from silence, so the meter also sees its onset: a step, whose
+    // band-limited form overshoots; the steady states are in TruePeakMeterTest.
     const struct
     {
         const char* name;
@@ -66,10 +68,10 @@ TEST_F (MeasurementsTest, truePeakOfKnownSequences)
         float tolerance;
     } cases[]{
         {"quarter-rate sine at 45 degrees", [] (int i) { return (i / 2) % 2 == 0 ? 0.70710678f : -0.70710678f; }, 64,
-         0.8839f, 1e-4f},
-        {"alternating 0.9", [] (int i) { return i % 2 == 0 ? 0.9f : -0.9f; }, 64, 0.9f, 1e-6f},
+         1.0096f, 2e-4f},
+        {"alternating 0.9", [] (int i) { return i % 2 == 0 ? 0.9f : -0.9f; }, 64, 1.0727f, 2e-4f},
         {"997 Hz at -6 dBFS", [] (int i) { return static_cast<float> (0.5 * std::sin (twoPi * 997.0 * i / 48000.0)); },
-         24000, 0.5f, 0.0005f},
+         24000, 0.5f, 0.0007f},
     };
 
     for (const auto& c : cases)
@@ -85,7 +87,7 @@ TEST_F (MeasurementsTest, truePeakOfKnownSequences)
             EXPECT_NEAR (std::pow (10.0f, e->truePeakDb / 20.0f), c.expectedPeak, c.tolerance);
         }
 
-    // The 45-degree sine peaks at -3.01 dBFS in its samples and at -1.07 dBTP between them.
+    // The 45-degree sine peaks at -3.01 dBFS in its samples and at 0 dBTP between them.
     auto e = makeEngine();
     std::vector<float> left (4800), right (4800);
     for (size_t i = 0; i < left.size(); ++i)
@@ -93,25 +95,42 @@ TEST_F (MeasurementsTest, truePeakOfKnownSequences)
     e->measureTruePeak (left.data(), right.data(), 4800);
     e->process (left.data(), right.data(), 4800);
     EXPECT_NEAR (e->inputPeakDb, -3.01f, 0.005f);
-    EXPECT_NEAR (e->truePeakDb, -1.07f, 0.005f);
+    EXPECT_NEAR (e->truePeakDb, 0.0f, 0.2f);
 }
 
-TEST_F (MeasurementsTest, truePeakTakesTheNewestSampleOneCallLater)
+TEST_F (MeasurementsTest, truePeakCountsASampleAtOnceAndAResetForgetsTheHistory)
 {
     const float zero = 0.0f, half = 0.5f;
     engine->measureTruePeak (&zero, &zero, 1);
     EXPECT_EQ (engine->truePeakDb, -120.0f) << "silence";
 
     engine->measureTruePeak (&half, &zero, 1);
-    EXPECT_LT (engine->truePeakDb, -20.0f) << "interpolated against zeros only";
-    engine->measureTruePeak (&zero, &zero, 1);
-    EXPECT_FLOAT_EQ (engine->truePeakDb, dB (0.5));
+    EXPECT_FLOAT_EQ (engine->truePeakDb, dB (0.5)) << "the sample itself";
+    const std::vector<float> zeros (32);
+    engine->measureTruePeak (zeros.data(), zeros.data(), 32);
+    EXPECT_FLOAT_EQ (engine->truePeakDb, dB (0.5)) << "a lone sample's neighbours interpolate lower";
 
-    // A reset forgets the history as well as the peak.
-    engine->measureTruePeak (&half, &zero, 1);
+    // A reset forgets the history as well as the peak: what follows reads as silence.
+    engine->measureTruePeak (&half, &half, 1);
     engine->resetMeasurements();
-    engine->measureTruePeak (&zero, &zero, 1);
+    engine->measureTruePeak (zeros.data(), zeros.data(), 32);
     EXPECT_EQ (engine->truePeakDb, -120.0f);
+}
+
+TEST_F (MeasurementsTest, truePeakCarriesTheHistoryFromCallToCall)
+{
+    // A peak between the last sample of one call and the first of the next still counts.
+    std::vector<float> signal (480);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = (i / 2) % 2 == 0 ? 0.70710678f : -0.70710678f;
+
+    auto whole = makeEngine();
+    whole->measureTruePeak (signal.data(), signal.data(), 480);
+
+    auto split = makeEngine();
+    for (int offset = 0; offset < 480; offset += 3)
+        split->measureTruePeak (signal.data() + offset, signal.data() + offset, 3);
+    EXPECT_EQ (split->truePeakDb, whole->truePeakDb);
 }
 
 //==============================================================================
@@ -463,8 +482,9 @@ TEST_F (MeasurementsTest, resetRestartsEveryFigureAndMeterButNotTheChainOrTheLea
     EXPECT_EQ (e->toneCount, 0);
     for (const auto& band : e->toneBands)
         EXPECT_EQ (band.smoothedEnergy + band.blockEnergy + band.state[0][0] + band.state[1][1], 0.0);
-    for (const auto& history : e->truePeakHistory)
-        EXPECT_EQ (history[0] + history[1] + history[2], 0.0f);
+    const std::vector<float> zeros (mz48::TruePeakMeter::tapsPerPhase);
+    for (auto& meter : e->truePeakMeters)
+        EXPECT_EQ (meter.process (zeros.data(), mz48::TruePeakMeter::tapsPerPhase), 0.0f) << "history cleared";
     for (const auto& section : e->kWeighting)
         EXPECT_EQ (section.z1 + section.z2, 0.0f);
 

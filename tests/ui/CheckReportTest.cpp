@@ -40,6 +40,7 @@ ReportFigures heardFigures()
 {
     ReportFigures f;
     f.seconds = 120.0f;
+    f.heardSeconds = 110.0f;
     f.toneSeconds = 90.0f;
     f.streamedSeconds = 100.0f;
     f.inputPeakDb = -6.0f;
@@ -72,10 +73,17 @@ TEST (CheckReport, Peaks)
 {
     const std::vector<Case> table{
         {"fresh", [] (auto& f) { f = {}; }, both, -1, "Play at least 30 seconds of the song."},
-        {"29.99 s is not heard", [] (auto& f) { f.seconds = 29.99f; }, both, -1,
+        {"29.99 s is not heard", [] (auto& f) { f.heardSeconds = 29.99f; }, both, -1,
          "Play at least 30 seconds of the song."},
-        {"30 s is heard", [] (auto& f) { f.seconds = 30.0f; }, streaming, 1,
+        {"30 s is heard", [] (auto& f) { f.heardSeconds = 30.0f; }, streaming, 1,
          "Highest peak ~3.5 dBTP. Safe for streaming."},
+        {"silence is not heard, however long",
+         [] (auto& f)
+         {
+             f.seconds = 600.0f;
+             f.heardSeconds = 0.0f;
+         },
+         both, -1, "Play at least 30 seconds of the song."},
         {"hot input", [] (auto& f) { f.inputPeakDb = 0.5f; }, both, 0,
          "Your mix reaches +0.5 dBFS going into the Sorvalin. Turn IN down about 4 dB, not the fader after the "
          "Sorvalin."},
@@ -125,8 +133,19 @@ TEST (CheckReport, Peaks)
              f.guardMaxDb = 1.2f;
          },
          mastering, 0, "Peaks reach ~3.0 dBTP. Turn the mix down about 1 dB so mastering has room."},
-        {"no true peak measured yet", [] (auto& f) { f.truePeakDb = -120.0f; }, streaming, 1,
-         "Highest peak ~120.0 dBTP. Safe for streaming."},
+        {"no true peak measured yet", [] (auto& f) { f.truePeakDb = -120.0f; }, both, -1,
+         "Play at least 30 seconds of the song."},
+        {"no true peak measured yet, but a hot input",
+         [] (auto& f)
+         {
+             f.truePeakDb = -120.0f;
+             f.inputPeakDb = 0.5f;
+         },
+         both, 0,
+         "Your mix reaches +0.5 dBFS going into the Sorvalin. Turn IN down about 4 dB, not the fader after the "
+         "Sorvalin."},
+        {"a true peak just above the reset value counts", [] (auto& f) { f.truePeakDb = -119.9f; }, streaming, 1,
+         "Highest peak ~119.9 dBTP. Safe for streaming."},
     };
     runTable (table, mz48::peaksRow);
 }
@@ -135,12 +154,19 @@ TEST (CheckReport, LowEnd)
 {
     const std::vector<Case> table{
         {"fresh", [] (auto& f) { f = {}; }, both, -1, "Listening to the low end."},
-        {"not heard", [] (auto& f) { f.seconds = 29.99f; }, both, -1, "Listening to the low end."},
-        {"fresh figures once heard",
+        {"not heard", [] (auto& f) { f.heardSeconds = 29.99f; }, both, -1, "Listening to the low end."},
+        {"reset figures once heard: nothing measured in the low band",
          [] (auto& f)
          {
              f.lowCorrelation = 1.0f;
              f.lowSideDb = -120.0f;
+         },
+         both, -1, "Listening to the low end."},
+        {"a measured mono low band",
+         [] (auto& f)
+         {
+             f.lowCorrelation = 1.0f;
+             f.lowSideDb = -150.0f;
          },
          both, 1, "Mono and in phase below 100 Hz."},
         {"0.5 and -15 are OK",
@@ -168,7 +194,7 @@ TEST (CheckReport, LowEnd)
         {"hearing it before it is heard",
          [] (auto& f)
          {
-             f.seconds = 0.0f;
+             f.heardSeconds = 0.0f;
              f.listenMode = 1;
          },
          both, -1, "Hearing the low end on its own. Centred and solid is good; wide or hollow is stereo bass."},
@@ -293,7 +319,7 @@ TEST (CheckReport, Harshness)
 {
     const std::vector<Case> table{
         {"fresh", [] (auto& f) { f = {}; }, both, -1, "Listening for harsh spikes."},
-        {"not heard", [] (auto& f) { f.seconds = 29.99f; }, both, -1, "Listening for harsh spikes."},
+        {"not heard", [] (auto& f) { f.heardSeconds = 29.99f; }, both, -1, "Listening for harsh spikes."},
         {"5.99 a minute is OK", [] (auto& f) { f.harshPerMinute = 5.99f; }, both, 1,
          "No harsh spikes beyond what the Sorvalin smooths out."},
         {"6 a minute",
@@ -329,7 +355,7 @@ TEST (CheckReport, Harshness)
         {"hearing it before it is heard",
          [] (auto& f)
          {
-             f.seconds = 3.0f;
+             f.heardSeconds = 3.0f;
              f.listenMode = 2;
          },
          both, -1, "Hearing what de-harsh takes out, 12 dB up. Near silence means it has little to do."},
@@ -343,7 +369,7 @@ TEST (CheckReport, Dynamics)
 {
     const std::vector<Case> table{
         {"fresh", [] (auto& f) { f = {}; }, both, -1, "Listening to how much the mix moves."},
-        {"not heard", [] (auto& f) { f.seconds = 29.99f; }, both, -1, "Listening to how much the mix moves."},
+        {"not heard", [] (auto& f) { f.heardSeconds = 29.99f; }, both, -1, "Listening to how much the mix moves."},
         {"9 is OK for streaming", [] (auto& f) { f.plrDb = 9.0f; }, streaming, 1,
          "Plenty of movement left. Not squashed."},
         {"9 is squashed for mastering", [] (auto& f) { f.plrDb = 9.0f; }, mastering, 0,
@@ -356,8 +382,9 @@ TEST (CheckReport, Dynamics)
          "Plenty of movement left. Not squashed."},
         {"9.99 is under it", [] (auto& f) { f.plrDb = 9.99f; }, mastering, 0,
          "This mix arrives already squashed (PLR 10.0 dB). If a limiter sits before the Sorvalin, move it after."},
-        {"no loudness measured", [] (auto& f) { f.plrDb = 0.0f; }, both, 0,
-         "This mix arrives already squashed (PLR 0.0 dB). If a limiter sits before the Sorvalin, move it after."},
+        {"no loudness measured", [] (auto& f) { f.plrDb = 0.0f; }, both, -1, "Listening to how much the mix moves."},
+        {"a measured PLR under 0", [] (auto& f) { f.plrDb = -0.3f; }, both, 0,
+         "This mix arrives already squashed (PLR -0.3 dB). If a limiter sits before the Sorvalin, move it after."},
     };
     runTable (table, mz48::dynamicsRow);
 }
@@ -368,13 +395,23 @@ TEST (CheckReport, AfterStreaming)
         {"fresh", [] (auto& f) { f = {}; }, both, -1, "Listening through a streaming encode (Opus, 96 kbps)."},
         {"29.9 s streamed, long past 30 s of song", [] (auto& f) { f.streamedSeconds = 29.9f; }, both, -1,
          "Listening through a streaming encode (Opus, 96 kbps)."},
-        {"30 s streamed, nothing else heard",
+        {"30 s streamed, nothing heard",
+         [] (auto& f)
+         {
+             f.heardSeconds = 0.0f;
+             f.streamedSeconds = 30.0f;
+         },
+         both, -1, "Listening through a streaming encode (Opus, 96 kbps)."},
+        {"30 s streamed and 30 s heard",
          [] (auto& f)
          {
              f.seconds = 0.0f;
+             f.heardSeconds = 30.0f;
              f.streamedSeconds = 30.0f;
          },
          both, 1, "Peaks reach ~1.5 dBTP once encoded. No clipping on playback."},
+        {"no streamed peak counted yet", [] (auto& f) { f.streamedPeakDb = -120.0f; }, both, -1,
+         "Listening through a streaming encode (Opus, 96 kbps)."},
         {"-0.1 is OK", [] (auto& f) { f.streamedPeakDb = -0.1f; }, both, 1,
          "Peaks reach ~0.1 dBTP once encoded. No clipping on playback."},
         {"-0.05 asks for 1 dB", [] (auto& f) { f.streamedPeakDb = -0.05f; }, both, 0,

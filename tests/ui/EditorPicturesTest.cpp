@@ -129,7 +129,7 @@ protected:
     void publishFailingFigures()
     {
         auto& r = processor->report;
-        r.seconds = 95.4f;
+        r.seconds = r.heardSeconds = 95.4f;
         r.inputPeakDb = -4.0f;
         r.guardMaxDb = 1.2f;
         r.truePeakDb = -0.6f;

@@ -222,7 +222,7 @@ TEST_F (EditorTimer, ChecksPillCountsTheReport)
     EXPECT_EQ (editor->checksPill.getColour(), mz48ui::Palette::idle);
 
     auto& r = processor->report;
-    r.seconds = 40.0f;
+    r.seconds = r.heardSeconds = 40.0f;
     r.truePeakDb = -2.0f;
     r.inputPeakDb = -6.0f;
     r.lowCorrelation = 0.9f;

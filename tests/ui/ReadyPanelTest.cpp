@@ -7,6 +7,7 @@
 #include "ui/PaintHelpers.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -157,7 +158,7 @@ TEST_F (ReadyPanelTest, HoverNearTheCloseButton)
 TEST_F (ReadyPanelTest, TheBounceTargetRewordsTheReportAtOnce)
 {
     auto& r = processor->report;
-    r.seconds = 60.0f;
+    r.seconds = r.heardSeconds = 60.0f;
     r.inputPeakDb = -6.0f;
     r.truePeakDb = -2.0f;
     r.plrDb = 9.0f;
@@ -203,7 +204,7 @@ std::vector<mz48::ReportFigures> everySentence()
                 mz48::ReportFigures f;
                 f.mastering = mastering;
                 f.listenMode = mode;
-                f.seconds = 3599.0f;
+                f.seconds = f.heardSeconds = 3599.0f;
                 f.toneSeconds = 3000.0f;
                 f.streamedSeconds = 3000.0f;
                 f.inputPeakDb = -60.0f;
@@ -213,7 +214,7 @@ std::vector<mz48::ReportFigures> everySentence()
                 all.push_back (f);
             }
     };
-    add ([] (auto& f) { f.seconds = 0.0f, f.toneSeconds = 0.0f, f.streamedSeconds = 0.0f; });
+    add ([] (auto& f) { f.seconds = f.heardSeconds = 0.0f, f.toneSeconds = 0.0f, f.streamedSeconds = 0.0f; });
     add ([] (auto& f) { f.inputPeakDb = 18.8f; });
     add ([] (auto& f) { f.inputPeakDb = -0.04f; });
     add ([] (auto& f) { f.guardMaxDb = 58.8f; });
@@ -279,7 +280,7 @@ TEST_F (ReadyPanelTest, EverySentenceFitsItsRow)
 TEST_F (ReadyPanelTest, SentencesStayClearOfTheHearPills)
 {
     // Long sentences in every row with a HEAR pill, their first lines running under the pills.
-    processor->report.seconds = 100.0f;
+    processor->report.seconds = processor->report.heardSeconds = 100.0f;
     processor->report.streamedSeconds = 100.0f;
     processor->report.streamedPeakDb = 10.3f;
     processor->report.harshPerMinute = 12.0f;
@@ -324,3 +325,63 @@ TEST_F (ReadyPanelTest, WithoutRowsOnlyTheFrameIsDrawn)
 }
 
 } // namespace
+
+namespace
+{
+/** Plays seconds of audio through the prepared processor in 512-sample blocks; sample gives
+    the value of frame i on both channels. */
+void play (MZ48AudioProcessor& processor, double seconds, const std::function<float (int)>& sample)
+{
+    constexpr int block = 512;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const int blocks = static_cast<int> (seconds * 48000.0 / block);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const float x = sample (b * block + i);
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        processor.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+TEST_F (ReadyPanelTest, SilenceLeavesEveryRowStillListening)
+{
+    // A bounce of 31 s of digital silence: the after-streaming check measures it inline.
+    processor->prepareToPlay (48000.0, 512);
+    processor->setNonRealtime (true);
+    play (*processor, 31.0, [] (int) { return 0.0f; });
+    ASSERT_GE (processor->report.seconds.load(), 30.0f);
+    ASSERT_GE (processor->report.streamedSeconds.load(), 30.0f);
+
+    editor->refreshReport();
+    ASSERT_EQ (panel->rows.size(), 6u);
+    for (const auto& row : panel->rows)
+        EXPECT_EQ (row.state, -1) << row.title << ": " << row.text;
+    EXPECT_EQ (mz48::knownCount (panel->rows), 0);
+}
+
+TEST_F (ReadyPanelTest, HearingOnlyTheLowEndGivesNoVerdictOnTheOutputsPeaks)
+{
+    // 31 s of music heard only through the low end's HEAR: the output's peaks are not measured.
+    processor->prepareToPlay (48000.0, 512);
+    processor->listenMode = 1;
+    juce::Random random (5);
+    play (*processor, 31.0,
+          [&random] (int i)
+          {
+              return 0.3f * std::sin (0.0131f * static_cast<float> (i)) + 0.1f * (2.0f * random.nextFloat() - 1.0f);
+          });
+    ASSERT_GE (processor->report.heardSeconds.load(), 30.0f);
+    ASSERT_EQ (processor->report.truePeakDb.load(), -120.0f);
+
+    editor->refreshReport();
+    EXPECT_EQ (panel->rows[0].state, -1) << panel->rows[0].text;
+    EXPECT_EQ (panel->rows[0].text, "Play at least 30 seconds of the song.");
+    EXPECT_EQ (panel->rows[5].state, -1) << panel->rows[5].text;
+    EXPECT_EQ (panel->rows[1].state, 1) << "the low band itself was measured: " << panel->rows[1].text;
+}
