@@ -14,11 +14,12 @@ constexpr int maxPacketBytes = 4000;
 constexpr opus_int32 bitrate = 96000;
 constexpr int complexity = 5;
 
-/** opusenc and opusdec resample at quality 5; quality 4 reads their streamed peaks within
-    0.01 dB for a quarter less work. At 44.1 and 88.2 kHz the ratio is fractional and speex
-    interpolates its table, four products per tap, which makes the resamplers dearer there
-    than the codec itself. */
-constexpr int toCodecQuality = 4;
+/** The way in is libopusenc's resampler, quality 5 and its delay skipped, so that the encoder
+    codes the samples opusenc would give it. The way back is opusdec's a step lower: quality 4
+    reads the tools' streamed peak within 0.01 dB for a fifth less work. At 44.1 and 88.2 kHz
+    the ratio is fractional, speex interpolates its table (four products per tap) and the
+    resamplers cost more than the codec. */
+constexpr int toCodecQuality = 5;
 constexpr int fromCodecQuality = 4;
 
 /** Padding longer than one decoded frame is given up (and the latency rounded): only rates

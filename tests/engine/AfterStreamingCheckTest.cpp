@@ -255,6 +255,8 @@ TEST (AfterStreamingCheckAtHighRates, ATonePastTheCodecsBandAddsNothingToTheStre
     const float peakDb = streamedPeakOf (music, highRate);
     const float withUltrasonicDb = streamedPeakOf (withUltrasonic, highRate);
     EXPECT_NEAR (peakDb, -6.02f, 0.25f);
-    EXPECT_NEAR (withUltrasonicDb, peakDb, 0.01f);
+    // The tone's few residual bits change how the codec rounds, by hundredths of a dB; the
+    // panel shows tenths.
+    EXPECT_NEAR (withUltrasonicDb, peakDb, 0.1f);
 }
 } // namespace

@@ -126,13 +126,11 @@ class StreamedPeakAgainstOpusTools : public ::testing::TestWithParam<OutsideCase
 {
 };
 
-// At 48 kHz both sides run the same libopus on the same samples; at 44.1 kHz opusenc and
-// opusdec resample with their own filters, and JUCE's sinc passes 0.087 dB less each way and
-// less still near 22 kHz, where the true peak of this clipped mix gathers: the check reads
-// 0.68 dB under opusenc/opusdec there.
+// At 48 kHz both sides run the same libopus on the same samples; at 44.1 kHz the encoders see
+// the same samples too (the same resampler), and the way back differs only in its quality.
 INSTANTIATE_TEST_SUITE_P (Rates, StreamedPeakAgainstOpusTools,
                           ::testing::Values (OutsideCase{48000.0, 20, 1320, 0.01f},
-                                             OutsideCase{44100.0, 6, 1370, 0.75f}),
+                                             OutsideCase{44100.0, 6, 1370, 0.3f}),
                           [] (const ::testing::TestParamInfo<OutsideCase>& outsideCase)
                           { return std::to_string (static_cast<int> (outsideCase.param.rate)); });
 
