@@ -1,6 +1,7 @@
 // The whole processor fed at real-time pace, as a host would feed it: the CPU share of the
 // process (every thread: the audio thread, the after-streaming thread and the rest), the
-// after-streaming thread's own share, and the slowest processBlock against its budget.
+// after-streaming thread's own share, and the slowest processBlock against its budget, in wall
+// time and in the audio thread's own CPU time (which a busy machine's preemptions leave out).
 // Run by hand: ./NOLQBenchmarks --benchmark_filter=Pace [--pace-seconds=30]
 
 #include "BenchmarkOptions.h"
@@ -89,6 +90,7 @@ void feedAtRealTimePace (benchmark::State& state, int listenMode)
     const auto blockDuration = std::chrono::duration<double> (block / rate);
     const int blocks = static_cast<int> (seconds * rate / block);
     std::vector<double> blockMs (static_cast<size_t> (blocks));
+    double worstBlockCpuMs = 0.0;
 
     for (auto _ : state)
     {
@@ -103,9 +105,12 @@ void feedAtRealTimePace (benchmark::State& state, int listenMode)
             buffer.copyFrom (1, 0, noise, 1, offset, block);
 
             const auto before = Clock::now();
+            const double cpuBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
             processor.processBlock (buffer, midi);
+            const double cpuMs = 1000.0 * (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuBefore);
             blockMs[static_cast<size_t> (b)] =
                 std::chrono::duration<double, std::milli> (Clock::now() - before).count();
+            worstBlockCpuMs = std::max (worstBlockCpuMs, cpuMs);
         }
         std::this_thread::sleep_until (wallStart +
                                        std::chrono::duration_cast<Clock::duration> (blocks * blockDuration));
@@ -119,6 +124,7 @@ void feedAtRealTimePace (benchmark::State& state, int listenMode)
     std::sort (blockMs.begin(), blockMs.end());
     state.counters["budget_ms"] = 1000.0 * block / rate;
     state.counters["worst_block_ms"] = blockMs.empty() ? 0.0 : blockMs.back();
+    state.counters["worst_block_cpu_ms"] = worstBlockCpuMs; // without the time others held the core
     state.counters["p999_block_ms"] = blockMs.empty() ? 0.0 : blockMs[blockMs.size() * 999 / 1000];
 }
 
