@@ -61,10 +61,11 @@ juce::AudioBuffer<float> pinkNoise (double rate, double seconds)
     return noise;
 }
 
-/** Waits (up to 5 s) for the font set's one-off warm-up so that its thread is not counted. */
+/** Waits (up to 30 s: it runs at low priority) for the font set's one-off warm-up so that its
+    thread is not counted. */
 void waitForFontWarmUp()
 {
-    for (int i = 0; i < 500 && mz48ui::fontWarmUpState.load() != 2; ++i)
+    for (int i = 0; i < 3000 && mz48ui::fontWarmUpState.load() != 2; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 }
 

@@ -18,8 +18,8 @@ namespace mz48
     rate, returned in place with a fixed latency. Plain and owned by value: the
     after-streaming check holds one, the processor another for listening.
 
-    The resamplers are libspeexdsp's, the ones opusenc and opusdec use, at their qualities:
-    anti-aliased polyphase filters computed once in prepare(). */
+    The resamplers are libspeexdsp's, the ones opusenc and opusdec use: anti-aliased polyphase
+    filters computed once in prepare(), one state per channel each way. */
 class OpusRoundTrip
 {
 public:
