@@ -148,6 +148,8 @@ void MZ48AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     workBuffer.setSize (2, chunkSize);
     workBuffer.clear();
+    for (auto& meter : outputMeters)
+        meter = mz48::TruePeakMeter (sampleRate);
 
     listenRoundTrip.prepare (sampleRate, chunkSize);
     afterStreamingCheck.prepare (sampleRate);
@@ -562,7 +564,10 @@ void MZ48AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int off
 
     float outPeak = 0.0f;
     for (int c = 0; c < channels; ++c)
-        outPeak = std::max (outPeak, largestMagnitude (buffer.getReadPointer (c, offset), count));
+    {
+        auto& meter = outputMeters[static_cast<size_t> (c)];
+        outPeak = std::max (outPeak, meter.process (buffer.getReadPointer (c, offset), count));
+    }
     raiseMaximum (outputPeak, outPeak);
 }
 

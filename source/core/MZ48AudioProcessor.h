@@ -6,6 +6,7 @@
 #include "engine/AfterStreamingCheck.h"
 #include "engine/Engine.h"
 #include "engine/OpusRoundTrip.h"
+#include "engine/TruePeakMeter.h"
 #include "ui/Fonts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -94,7 +95,8 @@ public:
     PublishedReport report;
     std::atomic<bool> reportHeld { false };
     std::atomic<bool> signalPresent { false };
-    /** Linear running maxima; the editor takes them by exchanging with 0. */
+    /** Linear running maxima; the editor takes them by exchanging with 0. The output's is its
+        true peak, as the OUT meter's readout is in dBTP. */
     std::atomic<float> inputPeak { 0.0f };
     std::atomic<float> outputPeak { 0.0f };
 
@@ -111,6 +113,8 @@ public:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int dryDelayLength = 0;
     juce::AudioBuffer<float> workBuffer;
+    /** True-peak meters of the output the host gets, per channel, for outputPeak. */
+    std::array<mz48::TruePeakMeter, 2> outputMeters;
     std::array<std::vector<float>, 2> dryDelay;
     int dryDelayIndex = 0;
     /** 0 = processed output, 1 = dry input. */

@@ -45,6 +45,8 @@ void AfterStreamingCheck::prepare (double fs)
     fifoBuffer.clear();
     workBuffer.setSize (2, chunkSize);
     workBuffer.clear();
+    for (auto& meter : peakMeters)
+        meter = TruePeakMeter (fs);
 
     resetMeasurement();
 

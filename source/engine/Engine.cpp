@@ -74,6 +74,8 @@ void Engine::prepare (double newSampleRate, int blockSize)
     guardBoxRing.assign (static_cast<size_t> (lookahead), 1.0f);
 
     computeTimeConstants();
+    for (auto& meter : truePeakMeters)
+        meter = TruePeakMeter (sampleRate);
     reset();
 }
 

@@ -303,3 +303,14 @@ TEST_F (PublishedValuesTest, theAutomaticTrimIsOneUndoableStep)
     EXPECT_TRUE (processor->paramUndo->undo());
     EXPECT_FALSE (processor->paramUndo->undo()) << "exactly one step";
 }
+
+TEST_F (PublishedValuesTest, theOutputPeakIsTheTruePeakOfWhatLeaves)
+{
+    // Bypassed at a trim of 0 dB the output is the input, delayed: a quarter-rate sine at 45
+    // degrees, its samples at +-0.354 (-9.0 dBFS), its crests between them at 0.5 (-6.0 dBTP).
+    processor->parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    processor->prepareToPlay (48000.0, 512);
+    processor->outputPeak = 0.0f;
+    run (0.5, [] (long i, int) { return (i / 2) % 2 == 0 ? 0.35355339f : -0.35355339f; });
+    EXPECT_NEAR (processor->outputPeak.exchange (0.0f), 0.5f, 0.006f);
+}

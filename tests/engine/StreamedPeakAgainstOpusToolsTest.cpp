@@ -85,14 +85,14 @@ bool run (const juce::StringArray& command)
     return true;
 }
 
-/** The product's true peak (BS.1770) of samples [from, to), with the history running from the start. */
-float truePeak (const juce::AudioBuffer<float>& audio, int from, int to)
+/** The product's true peak (BS.1770) at the rate of samples [from, to), with the history running from the start. */
+float truePeak (const juce::AudioBuffer<float>& audio, double rate, int from, int to)
 {
     float result = 0.0f;
     for (int c = 0; c < 2; ++c)
     {
         const float* const x = audio.getReadPointer (c);
-        mz48::TruePeakMeter meter;
+        mz48::TruePeakMeter meter (rate);
         meter.process (x, from);
         result = std::max (result, meter.process (x + from, to - from));
     }
@@ -173,7 +173,7 @@ TEST_P (StreamedPeakAgainstOpusTools, AgreesWithOpusencAndOpusdec)
     // opusdec removes the codec's delay, so its samples line up with the input; the check
     // sees the input up to its own latency before the end, and skips the first 50 ms.
     const int seen = lengthSamples - GetParam().latency;
-    const float outsideDb = toDb (truePeak (reference, settle, seen));
+    const float outsideDb = toDb (truePeak (reference, rate, settle, seen));
     const float checkDb = check.streamedPeakDb.load();
 
     RecordProperty ("outsideDb", juce::String (outsideDb, 3).toStdString());
@@ -253,7 +253,7 @@ TEST_P (StreamedPeakOfTheProcessorsOutput, AgreesWithOpusencAndOpusdecOnTheSameO
     mz48::OpusRoundTrip trip;
     ASSERT_TRUE (trip.prepare (rate, mz48::AfterStreamingCheck::chunkSize));
     const int settle = static_cast<int> (0.05 * rate);
-    const float outsideDb = toDb (truePeak (reference, settle, lengthSamples - trip.getLatency()));
+    const float outsideDb = toDb (truePeak (reference, rate, settle, lengthSamples - trip.getLatency()));
 
     RecordProperty ("outsideDb", juce::String (outsideDb, 3).toStdString());
     RecordProperty ("checkDb", juce::String (checkDb, 3).toStdString());

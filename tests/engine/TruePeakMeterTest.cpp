@@ -16,6 +16,11 @@ double dB (double linear)
     return 20.0 * std::log10 (linear);
 }
 
+double sinc (double t)
+{
+    return std::abs (t) < 1.0e-12 ? 1.0 : std::sin (twoPi / 2.0 * t) / (twoPi / 2.0 * t);
+}
+
 std::vector<float> generate (int length, const std::function<double (int)>& sample)
 {
     std::vector<float> out (static_cast<size_t> (length));
@@ -103,4 +108,35 @@ TEST (TruePeakMeter, aResetForgetsTheHistoryAndNoSamplesReadZero)
     meter.reset();
     EXPECT_EQ (meter.process (zeros.data(), 24), 0.0f);
     EXPECT_EQ (meter.process (loud.data(), 0), 0.0f);
+}
+
+TEST (TruePeakMeter, aboveFortyEightKilohertzTheFilterKeepsTheAnnexsSpanInTime)
+{
+    const struct
+    {
+        double rate;
+        int taps;
+    } rates[]{{22050.0, 12}, {44100.0, 12},  {48000.0, 12},  {88200.0, 24},
+              {96000.0, 24}, {176400.0, 48}, {192000.0, 48}, {384000.0, 48}};
+    for (const auto& r : rates)
+        EXPECT_EQ (mz48::TruePeakMeter (r.rate).getTapsPerPhase(), r.taps) << r.rate;
+    EXPECT_EQ (mz48::TruePeakMeter().getTapsPerPhase(), 12);
+
+    // A band-limited click that peaks at 1 halfway between two samples (0.637 each), its
+    // spectrum flat up to the Nyquist frequency, like the overshoot of a soft clip: the Annex's
+    // filter, whose transition begins well under the Nyquist frequency, reads it 0.8 dB low;
+    // the longer filter of the higher rates, 0.15 dB closer.
+    const auto click = generate (201, [] (int i) { return sinc (i - 100.5); });
+    const double annexDb = dB (mz48::TruePeakMeter().process (click.data(), 201));
+    const double longerDb = dB (mz48::TruePeakMeter (96000.0).process (click.data(), 201));
+    EXPECT_NEAR (annexDb, -0.80, 0.01);
+    EXPECT_GT (longerDb, annexDb + 0.1); // -0.65 dB
+    EXPECT_LT (longerDb, 0.1);
+
+    // Where both see the signal well they agree, and the samples' own peak still counts.
+    const auto mid = generate (9600, [] (int i) { return 0.5 * std::sin (twoPi * 1000.0 * i / 96000.0); });
+    EXPECT_NEAR (dB (mz48::TruePeakMeter (96000.0).process (mid.data(), 9600)), dB (0.5), 0.01);
+    mz48::TruePeakMeter longest (192000.0);
+    const auto lone = generate (200, [] (int i) { return i == 100 ? 0.25 : 0.0; });
+    EXPECT_EQ (longest.process (lone.data(), 200), 0.25f);
 }
