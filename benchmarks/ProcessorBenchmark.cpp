@@ -1,5 +1,7 @@
 // Real-time factor of the whole processor: audio seconds processed per second of CPU.
-// Run by hand: ./NOLQBenchmarks [--seconds=60]
+// Run by hand: ./NOLQBenchmarks [--seconds=60] [--pace-seconds=10]
+
+#include "BenchmarkOptions.h"
 
 #include "core/MZ48AudioProcessor.h"
 
@@ -10,7 +12,7 @@
 
 namespace
 {
-double audioSeconds = 60.0;
+using benchoptions::audioSeconds;
 
 void processorRealTimeFactor (benchmark::State& state)
 {
@@ -49,20 +51,33 @@ void processorRealTimeFactor (benchmark::State& state)
 
 BENCHMARK (processorRealTimeFactor)->Args ({ 44100, 512 })->Args ({ 48000, 512 })->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
+namespace
 {
-    // Our own flag first: how many seconds of noise each iteration processes.
+/** Takes our own flag out of the arguments when present; true when it was. */
+bool takeFlag (int& argc, char** argv, const char* prefix, double& value)
+{
+    const size_t length = std::strlen (prefix);
     for (int i = 1; i < argc; ++i)
     {
-        if (std::strncmp (argv[i], "--seconds=", 10) == 0)
+        if (std::strncmp (argv[i], prefix, length) == 0)
         {
-            audioSeconds = std::atof (argv[i] + 10);
+            value = std::atof (argv[i] + length);
             for (int j = i; j + 1 < argc; ++j)
                 argv[j] = argv[j + 1];
             --argc;
-            break;
+            return true;
         }
     }
+    return false;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Our own flags first: seconds of noise per real-time-factor iteration, and wall-clock
+    // seconds per run at real-time pace.
+    takeFlag (argc, argv, "--seconds=", benchoptions::audioSeconds);
+    takeFlag (argc, argv, "--pace-seconds=", benchoptions::paceSeconds);
 
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);

@@ -5,6 +5,8 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+# The Opus round trip's resamplers, the ones the Opus reference tools use.
+pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
 
 # Debian's JUCE uses the system FLAC and Vorbis instead of its bundled copies.
 if(UNIX AND NOT APPLE)

@@ -45,6 +45,7 @@ target_link_libraries(NOLQMZ48
         juce::juce_dsp
     PUBLIC
         PkgConfig::OPUS
+        PkgConfig::SPEEXDSP
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

@@ -12,7 +12,7 @@ launch=1
 
 packages=(
     g++ cmake ninja-build pkg-config
-    juce-modules-source libopus-dev
+    juce-modules-source libopus-dev libspeexdsp-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils
     libebur128-dev ffmpeg opus-tools

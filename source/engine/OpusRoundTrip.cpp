@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace mz48
 {
@@ -13,11 +14,17 @@ constexpr int maxPacketBytes = 4000;
 constexpr opus_int32 bitrate = 96000;
 constexpr int complexity = 5;
 
-/** Samples each interpolator keeps in hand so that it never reads past the staged input. */
-constexpr int heldBack = 8;
+/** The way in is libopusenc's resampler, quality 5 and its delay skipped, so that the encoder
+    codes the samples opusenc would give it. The way back is opusdec's a step lower: quality 4
+    reads the tools' streamed peak within 0.01 dB for a fifth less work. At 44.1 and 88.2 kHz
+    the ratio is fractional, speex interpolates its table (four products per tap) and the
+    resamplers cost more than the codec. */
+constexpr int toCodecQuality = 5;
+constexpr int fromCodecQuality = 4;
 
-/** The windowed-sinc interpolator's own delay, in samples of its input. */
-constexpr double sincDelay = 100.0;
+/** Padding longer than one decoded frame is given up (and the latency rounded): only rates
+    whose period against 48 kHz is that long need it. */
+constexpr int maxPadding = OpusRoundTrip::frameSize;
 
 size_t toSize (int count) noexcept
 {
@@ -73,16 +80,70 @@ bool OpusRoundTrip::prepare (double rate, int block)
     opus_encoder_ctl (encoder.get(), OPUS_SET_COMPLEXITY (complexity));
     opus_encoder_ctl (encoder.get(), OPUS_SET_SIGNAL (OPUS_SIGNAL_MUSIC));
 
+    if (!prepareResamplers())
+    {
+        decoder.reset();
+        encoder.reset();
+        return false;
+    }
+
     sizeBuffers();
     ringOffset = ceilToInt (976.0 * ratio) + 32;
 
     opus_int32 lookahead = 0;
     opus_encoder_ctl (encoder.get(), OPUS_GET_LOOKAHEAD (&lookahead));
-    const double resamplersDelay = resample ? sincDelay * ratio + sincDelay : 0.0;
-    latency = static_cast<int> (std::round (static_cast<double> (lookahead) * ratio + resamplersDelay)) + ringOffset;
+    latency = computeLatency (static_cast<int> (lookahead)) + ringOffset;
 
     reset();
     return true;
+}
+
+bool OpusRoundTrip::prepareResamplers()
+{
+    for (auto* resamplers : {&toCodec, &fromCodec})
+        for (auto& resampler : *resamplers)
+            resampler.reset();
+
+    if (!resample)
+        return true;
+
+    // One state per channel: speex_resampler_reset_mem clears only the first channel's
+    // history of a state shared by several.
+    const auto host = static_cast<spx_uint32_t> (juce::roundToInt (hostRate));
+    const auto codec = static_cast<spx_uint32_t> (codecRate);
+    for (size_t c = 0; c < channels; ++c)
+    {
+        int toError = RESAMPLER_ERR_SUCCESS, fromError = RESAMPLER_ERR_SUCCESS;
+        toCodec[c].reset (speex_resampler_init (1, host, codec, toCodecQuality, &toError));
+        fromCodec[c].reset (speex_resampler_init (1, codec, host, fromCodecQuality, &fromError));
+        if (toCodec[c] == nullptr || fromCodec[c] == nullptr || toError != RESAMPLER_ERR_SUCCESS ||
+            fromError != RESAMPLER_ERR_SUCCESS)
+            return false;
+
+        // The decoder's frames are interleaved: the way back reads every second sample of them.
+        speex_resampler_set_input_stride (fromCodec[c].get(), channels);
+    }
+    return true;
+}
+
+int OpusRoundTrip::computeLatency (int lookahead)
+{
+    codecPadding = 0;
+    if (!resample)
+        return lookahead;
+
+    // The way in skips its filter's delay, as opusenc's does, so that the encoder's frames fall
+    // where opusenc's fall; its output then comes half its filter late, which the way back's
+    // padding makes up. The way back delays by half its filter, in codec samples; a delay at
+    // the codec rate is a whole number of host samples when it is a multiple of the period.
+    const int lag = ceilToInt (speex_resampler_get_input_latency (toCodec[0].get()) / ratio);
+    const int codecDelay = lookahead + speex_resampler_get_input_latency (fromCodec[0].get());
+    const int host = juce::roundToInt (hostRate);
+    const int period = static_cast<int> (codecRate) / std::gcd (static_cast<int> (codecRate), host);
+    const int padding = lag + (period - (codecDelay + lag) % period) % period;
+    codecPadding = padding <= maxPadding ? padding : lag;
+
+    return static_cast<int> (std::round (static_cast<double> (codecDelay + codecPadding) * ratio));
 }
 
 void OpusRoundTrip::sizeBuffers()
@@ -97,9 +158,7 @@ void OpusRoundTrip::sizeBuffers()
             buffer.assign (toSize (count), 0.0f);
     };
 
-    size (hostInput, 2 * ceilToInt (std::max (ratio, 1.0) * B) + 128);
     size (codecInput, 2 * codecPerBlock + 2 * frameSize);
-    size (codecOutput, 3904);
     size (hostOutput, std::max (codecPerBlock, ceilToInt (3840.0 * ratio)) + 64);
     size (ring, ringSize);
 
@@ -134,20 +193,16 @@ void OpusRoundTrip::stageInput (const float* left, const float* right, int count
         return;
     }
 
+    // The resampler keeps its own history, so it takes the whole piece and gives what it can.
+    spx_uint32_t produced = 0;
     for (size_t c = 0; c < channels; ++c)
-        std::copy (input[c], input[c] + count, hostInput[c].begin() + hostInputCount);
-    hostInputCount += count;
-
-    const int produced = static_cast<int> (std::floor (static_cast<double> (hostInputCount - heldBack) / ratio));
-    if (produced <= 0)
-        return;
-
-    int consumed = 0;
-    for (size_t c = 0; c < channels; ++c)
-        consumed = toCodec[c].process (ratio, hostInput[c].data(), codecInput[c].data() + codecInputCount, produced);
-
-    codecInputCount += produced;
-    removeFront (hostInput, hostInputCount, consumed);
+    {
+        auto consumed = static_cast<spx_uint32_t> (count);
+        produced = static_cast<spx_uint32_t> (codecInput[c].size()) - static_cast<spx_uint32_t> (codecInputCount);
+        speex_resampler_process_float (toCodec[c].get(), 0, input[c], &consumed, codecInput[c].data() + codecInputCount,
+                                       &produced);
+    }
+    codecInputCount += static_cast<int> (produced);
 }
 
 void OpusRoundTrip::codeFrames()
@@ -168,24 +223,21 @@ void OpusRoundTrip::codeFrames()
             continue;
         }
 
-        for (int i = 0; i < decoded; ++i)
-        {
-            codecOutput[0][toSize (codecOutputCount + i)] = decodeBuffer[toSize (2 * i)];
-            codecOutput[1][toSize (codecOutputCount + i)] = decodeBuffer[toSize (2 * i + 1)];
-        }
-        codecOutputCount += decoded;
-
-        const int produced = static_cast<int> (std::floor (static_cast<double> (codecOutputCount - heldBack) * ratio));
-        if (produced < 1)
-            continue;
-
-        int consumed = 0;
-        for (size_t c = 0; c < channels; ++c)
-            consumed = fromCodec[c].process (1.0 / ratio, codecOutput[c].data(), hostOutput[c].data(), produced);
-
-        removeFront (codecOutput, codecOutputCount, consumed);
-        writeToRing (hostOutput[0].data(), hostOutput[1].data(), produced);
+        resampleFromCodec (decodeBuffer.data(), decoded);
     }
+}
+
+void OpusRoundTrip::resampleFromCodec (const float* interleaved, int frames)
+{
+    spx_uint32_t produced = 0;
+    for (size_t c = 0; c < channels; ++c)
+    {
+        auto consumed = static_cast<spx_uint32_t> (frames);
+        produced = static_cast<spx_uint32_t> (hostOutput[c].size());
+        speex_resampler_process_float (fromCodec[c].get(), 0, interleaved + c, &consumed, hostOutput[c].data(),
+                                       &produced);
+    }
+    writeToRing (hostOutput[0].data(), hostOutput[1].data(), static_cast<int> (produced));
 }
 
 int OpusRoundTrip::codeOneFrame()
@@ -241,14 +293,16 @@ void OpusRoundTrip::removeFront (Channels& buffers, int& count, int removed)
 
 void OpusRoundTrip::reset()
 {
-    for (auto& interpolator : toCodec)
-        interpolator.reset();
-    for (auto& interpolator : fromCodec)
-        interpolator.reset();
+    for (auto* resamplers : {&toCodec, &fromCodec})
+        for (auto& resampler : *resamplers)
+            if (resampler != nullptr)
+                speex_resampler_reset_mem (resampler.get());
 
-    hostInputCount = 0;
+    for (auto& resampler : toCodec)
+        if (resampler != nullptr)
+            speex_resampler_skip_zeros (resampler.get());
+
     codecInputCount = 0;
-    codecOutputCount = 0;
 
     for (auto& channel : ring)
         std::fill (channel.begin(), channel.end(), 0.0f);
@@ -259,14 +313,23 @@ void OpusRoundTrip::reset()
         opus_encoder_ctl (encoder.get(), OPUS_RESET_STATE);
     if (decoder != nullptr)
         opus_decoder_ctl (decoder.get(), OPUS_RESET_STATE);
+
+    if (resample && codecPadding > 0 && fromCodec[0] != nullptr)
+    {
+        std::fill (decodeBuffer.begin(), decodeBuffer.end(), 0.0f);
+        resampleFromCodec (decodeBuffer.data(), codecPadding);
+    }
 }
 
 void OpusRoundTrip::release()
 {
     encoder.reset();
     decoder.reset();
+    for (auto* resamplers : {&toCodec, &fromCodec})
+        for (auto& resampler : *resamplers)
+            resampler.reset();
 
-    for (auto* buffers : {&hostInput, &codecInput, &codecOutput, &hostOutput, &ring})
+    for (auto* buffers : {&codecInput, &hostOutput, &ring})
         for (auto& buffer : *buffers)
             std::vector<float>().swap (buffer);
 

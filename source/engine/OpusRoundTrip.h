@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <opus.h>
+#include <speex/speex_resampler.h>
 
 #include <array>
 #include <cstdint>
@@ -15,7 +16,10 @@ namespace mz48
 
 /** Stereo Opus encode and decode at 48 kHz, 96 kbit/s, resampled from and to the host
     rate, returned in place with a fixed latency. Plain and owned by value: the
-    after-streaming check holds one, the processor another for listening. */
+    after-streaming check holds one, the processor another for listening.
+
+    The resamplers are libspeexdsp's, the ones opusenc and opusdec use: anti-aliased polyphase
+    filters computed once in prepare(), one state per channel each way. */
 class OpusRoundTrip
 {
 public:
@@ -51,6 +55,13 @@ private:
         void operator() (void* block) const noexcept { std::free (block); }
     };
 
+    struct ResamplerDeleter
+    {
+        void operator() (SpeexResamplerState* state) const noexcept { speex_resampler_destroy (state); }
+    };
+
+    using Resampler = std::unique_ptr<SpeexResamplerState, ResamplerDeleter>;
+
     using Channels = std::array<std::vector<float>, 2>;
 
     void codeFrames();
@@ -59,6 +70,9 @@ private:
     void stageInput (const float* left, const float* right, int count);
     void readFromRing (float* left, float* right, int count);
     void sizeBuffers();
+    bool prepareResamplers();
+    void resampleFromCodec (const float* interleaved, int frames);
+    int computeLatency (int lookahead);
     static void removeFront (Channels& buffers, int& count, int removed);
 
     std::unique_ptr<OpusEncoder, FreeDeleter> encoder;
@@ -66,16 +80,16 @@ private:
     double hostRate = 48000.0;
     double ratio = 1.0;
     bool resample = false;
-    std::array<juce::WindowedSincInterpolator, 2> toCodec;
-    std::array<juce::WindowedSincInterpolator, 2> fromCodec;
-    Channels hostInput;
+    std::array<Resampler, 2> toCodec;
+    std::array<Resampler, 2> fromCodec;
     Channels codecInput;
-    Channels codecOutput;
     Channels hostOutput;
     Channels ring;
-    int hostInputCount = 0;
     int codecInputCount = 0;
-    int codecOutputCount = 0;
+    /** Zeros the way back starts with after a reset: they make the whole delay a whole number
+        of host samples (getLatency() is exact at 44.1 and 88.2 kHz too) without moving the
+        encoder's frames against the audio. */
+    int codecPadding = 0;
     int readPos = 0;
     int writePos = 0;
     int ringSize = 0;

@@ -221,4 +221,42 @@ TEST (AfterStreamingCheckLifecycle, AnUnusableRateLeavesTheCheckIdle)
     EXPECT_EQ (check.streamedSeconds.load(), 0.0f);
     EXPECT_EQ (check.streamedPeakDb.load(), -120.0f);
 }
+
+/** The streamed peak of a signal rendered through a fresh check at the given rate, in dBTP. */
+float streamedPeakOf (const Stereo& audio, double sampleRate)
+{
+    mz48::AfterStreamingCheck check;
+    check.prepare (sampleRate);
+    for (int offset = 0; offset < audio.size(); offset += chunk)
+        check.processNow (audio.left.data() + offset, audio.right.data() + offset,
+                          std::min (chunk, audio.size() - offset));
+    return check.streamedPeakDb.load();
+}
+
+// Above the codec's band nothing may come back: a resampler without an anti-alias filter
+// folds a 30 kHz tone to 18 kHz, where the codec keeps it.
+TEST (AfterStreamingCheckAtHighRates, ATonePastTheCodecsBandAddsNothingToTheStreamedPeak)
+{
+    constexpr double highRate = 96000.0;
+    const int length = static_cast<int> (3.0 * highRate);
+    const std::vector<float> tone = testsignals::sine (length, 1000.0, highRate, 0.5f);
+    const std::vector<float> ultrasonic = testsignals::sine (length, 30000.0, highRate, 0.25f); // -12 dBFS
+
+    Stereo music (static_cast<size_t> (length));
+    music.left = tone;
+    music.right = tone;
+    Stereo withUltrasonic = music;
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        withUltrasonic.left[i] += ultrasonic[i];
+        withUltrasonic.right[i] += ultrasonic[i];
+    }
+
+    const float peakDb = streamedPeakOf (music, highRate);
+    const float withUltrasonicDb = streamedPeakOf (withUltrasonic, highRate);
+    EXPECT_NEAR (peakDb, -6.02f, 0.25f);
+    // The tone's few residual bits change how the codec rounds, by hundredths of a dB; the
+    // panel shows tenths.
+    EXPECT_NEAR (withUltrasonicDb, peakDb, 0.1f);
+}
 } // namespace

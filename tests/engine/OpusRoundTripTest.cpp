@@ -70,9 +70,13 @@ protected:
     mz48::OpusRoundTrip trip;
 };
 
-// 44.1 kHz: round (312 x 0.91875 + 100 x 0.91875 + 100) + 929; 96 kHz: round (624 + 300) + 1984.
+// (lookahead 312 + half the way back's filter + padding) x ratio + ring offset. The padding makes
+// up the way in's lag (half its filter, in codec samples) and rounds the sum up to a whole
+// number of host samples: 44.1 kHz: (312 + 36 + 132) x 0.91875 + 929; 88.2 kHz:
+// (312 + 32 + 56) x 1.8375 + 1826; 96 kHz: (312 + 32 + 40) x 2 + 1984; 192 kHz: 384 x 4 + 3936.
 INSTANTIATE_TEST_SUITE_P (Rates, OpusRoundTripAtRate,
-                          ::testing::Values (RateCase{44100.0, 1408}, RateCase{48000.0, 1320}, RateCase{96000.0, 2908}),
+                          ::testing::Values (RateCase{44100.0, 1370}, RateCase{48000.0, 1320}, RateCase{88200.0, 2561},
+                                             RateCase{96000.0, 2752}, RateCase{192000.0, 5472}),
                           [] (const ::testing::TestParamInfo<RateCase>& rateCase)
                           { return std::to_string (static_cast<int> (rateCase.param.rate)); });
 
@@ -91,10 +95,35 @@ TEST_P (OpusRoundTripAtRate, AnImpulseComesOutLatencySamplesLater)
 
     runInBlocks (trip, audio, 512);
 
-    const auto expected = static_cast<long> (at) + trip.getLatency();
-    const long tolerance = rate == 48000.0 ? 0 : 1; // the resamplers' delay is fractional
-    EXPECT_NEAR (static_cast<long> (loudestIndex (audio.left)), expected, tolerance);
-    EXPECT_NEAR (static_cast<long> (loudestIndex (audio.right)), expected, tolerance);
+    // Exactly, at every rate: the delay is a whole number of host samples.
+    const auto expected = static_cast<size_t> (at) + static_cast<size_t> (trip.getLatency());
+    EXPECT_EQ (loudestIndex (audio.left), expected);
+    EXPECT_EQ (loudestIndex (audio.right), expected);
+}
+
+TEST_P (OpusRoundTripAtRate, AToneComesBackInPhaseLatencySamplesLater)
+{
+    // The loudest sample of an impulse cannot tell a delay of 0.1 samples from none; the phase
+    // of a 5 kHz tone can.
+    const double rate = GetParam().rate;
+    const size_t length = static_cast<size_t> (rate);
+    constexpr double hz = 5000.0;
+    Stereo audio = sine (length, rate, hz, 0.5f);
+
+    runInBlocks (trip, audio, 512);
+
+    const double omega = juce::MathConstants<double>::twoPi * hz / rate;
+    const auto latency = static_cast<size_t> (trip.getLatency());
+    double inPhase = 0.0, quadrature = 0.0;
+    for (size_t i = latency + static_cast<size_t> (0.05 * rate); i < length; ++i)
+    {
+        const double t = static_cast<double> (i - latency);
+        inPhase += audio.left[i] * std::sin (omega * t);
+        quadrature += audio.left[i] * std::cos (omega * t);
+    }
+    const double delaySamples = -std::atan2 (quadrature, inPhase) / omega;
+    EXPECT_NEAR (delaySamples, 0.0, 0.02);
+    RecordProperty ("delaySamples", juce::String (delaySamples, 4).toStdString());
 }
 
 TEST_P (OpusRoundTripAtRate, AToneKeepsItsLevel)
@@ -106,7 +135,6 @@ TEST_P (OpusRoundTripAtRate, AToneKeepsItsLevel)
 
     runInBlocks (trip, audio, 512);
 
-    // JUCE's windowed-sinc table passes 0.087 dB less than unity, once each way when resampling.
     const size_t settled = static_cast<size_t> (trip.getLatency()) + static_cast<size_t> (0.05 * rate);
     for (const auto* channel : {&audio.left, &audio.right})
     {
@@ -170,6 +198,35 @@ TEST_P (OpusRoundTripAtRate, SilenceStaysSilent)
 
     for (const auto* channel : {&audio.left, &audio.right})
         EXPECT_LT (std::abs ((*channel)[loudestIndex (*channel)]), 1.0e-6f);
+}
+
+class OpusRoundTripAtHighRate : public ::testing::TestWithParam<double>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Rates, OpusRoundTripAtHighRate, ::testing::Values (88200.0, 96000.0, 192000.0),
+                          [] (const ::testing::TestParamInfo<double>& rate)
+                          { return std::to_string (static_cast<int> (rate.param)); });
+
+TEST_P (OpusRoundTripAtHighRate, NothingAboveTheCodecsBandFoldsIntoIt)
+{
+    // Without an anti-alias filter a 30 kHz tone comes back at 18 kHz (or 14.1 kHz at 88.2).
+    const double rate = GetParam();
+    mz48::OpusRoundTrip trip;
+    ASSERT_TRUE (trip.prepare (rate, 512));
+    const size_t length = static_cast<size_t> (rate);
+    Stereo audio = sine (length, rate, 30000.0, 0.25f); // -12 dBFS
+
+    runInBlocks (trip, audio, 512);
+
+    // The tone's abrupt start is a click in the band; what follows it must be silence.
+    const size_t settled = static_cast<size_t> (trip.getLatency()) + static_cast<size_t> (0.05 * rate);
+    for (const auto* channel : {&audio.left, &audio.right})
+    {
+        const auto loudest = std::max_element (channel->begin() + static_cast<long> (settled), channel->end(),
+                                               [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_LT (std::abs (*loudest), 1.0e-4f); // -80 dBFS
+    }
 }
 
 TEST (OpusRoundTrip, UnpreparedOrFailedLeavesTheAudioBitExact)

@@ -1,3 +1,6 @@
+#include "core/MZ48AudioProcessor.h"
+#include "engine/AfterStreamingCheck.h"
+#include "core/MZ48AudioProcessor.h"
 #include "engine/AfterStreamingCheck.h"
 #include "engine/TruePeakMeter.h"
 #include "support/OutsideTools.h"
@@ -124,13 +127,11 @@ class StreamedPeakAgainstOpusTools : public ::testing::TestWithParam<OutsideCase
 {
 };
 
-// At 48 kHz both sides run the same libopus on the same samples; at 44.1 kHz opusenc and
-// opusdec resample with their own filters, and JUCE's sinc passes 0.087 dB less each way and
-// less still near 22 kHz, where the true peak of this clipped mix gathers: the check reads
-// 0.68 dB under opusenc/opusdec there.
+// At 48 kHz both sides run the same libopus on the same samples; at 44.1 kHz the encoders see
+// the same samples too (the same resampler), and the way back differs only in its quality.
 INSTANTIATE_TEST_SUITE_P (Rates, StreamedPeakAgainstOpusTools,
                           ::testing::Values (OutsideCase{48000.0, 20, 1320, 0.01f},
-                                             OutsideCase{44100.0, 6, 1408, 0.75f}),
+                                             OutsideCase{44100.0, 6, 1370, 0.3f}),
                           [] (const ::testing::TestParamInfo<OutsideCase>& outsideCase)
                           { return std::to_string (static_cast<int> (outsideCase.param.rate)); });
 
@@ -186,5 +187,84 @@ TEST_P (StreamedPeakAgainstOpusTools, AgreesWithOpusencAndOpusdec)
     EXPECT_NEAR (check.streamedSeconds.load(), static_cast<float> (lengthSeconds), 1.0e-4f);
     EXPECT_GT (checkDb, toDb (0.891f)); // the codec rebuilds peaks above the clip
     EXPECT_NEAR (checkDb, outsideDb, GetParam().toleranceDb);
+}
+
+/** The processor's own output for a hot mix, bounced offline (so the check measures inline). */
+juce::AudioBuffer<float> bounceThroughProcessor (MZ48AudioProcessor& processor, double rate, int lengthSamples)
+{
+    constexpr int block = 512;
+    juce::AudioBuffer<float> audio = clippedMix (rate, lengthSamples);
+    audio.applyGain (1.6f); // 4 dB into the clip: the chain limits and soft-clips it hard
+
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+    processor.setNonRealtime (true);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int offset = 0; offset < lengthSamples; offset += block)
+    {
+        const int n = std::min (block, lengthSamples - offset);
+        buffer.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, audio, c, offset, n);
+        processor.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            audio.copyFrom (c, offset, buffer, c, 0, n);
+    }
+    return audio;
+}
+
+class StreamedPeakOfTheProcessorsOutput : public ::testing::TestWithParam<double>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Rates, StreamedPeakOfTheProcessorsOutput,
+                          ::testing::Values (44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
+                          [] (const ::testing::TestParamInfo<double>& rate)
+                          { return std::to_string (static_cast<int> (rate.param)); });
+
+// The soft clips leave plenty above 24 kHz at the high rates: a resampler that folds it into
+// the coded band reads high there.
+TEST_P (StreamedPeakOfTheProcessorsOutput, AgreesWithOpusencAndOpusdecOnTheSameOutput)
+{
+    const double rate = GetParam();
+    constexpr int lengthSeconds = 8;
+    const int lengthSamples = lengthSeconds * static_cast<int> (rate);
+
+    if (!juce::File ("/usr/bin/opusenc").existsAsFile() || !juce::File ("/usr/bin/opusdec").existsAsFile())
+        GTEST_SKIP() << "opus-tools is not installed";
+
+    MZ48AudioProcessor processor;
+    const juce::AudioBuffer<float> output = bounceThroughProcessor (processor, rate, lengthSamples);
+    const float checkDb = processor.afterStreamingCheck.streamedPeakDb.load();
+
+    const ScopedFolder scratch;
+    const juce::File source = scratch.folder.getChildFile ("output.wav");
+    const juce::File coded = scratch.folder.getChildFile ("output.opus");
+    const juce::File decoded = scratch.folder.getChildFile ("decoded.wav");
+    writeFloatWav (source, output, rate);
+    ASSERT_TRUE (run ({"/usr/bin/opusenc", "--quiet", "--bitrate", "96", "--cvbr", "--comp", "5", "--music",
+                       source.getFullPathName(), coded.getFullPathName()}));
+    ASSERT_TRUE (run ({"/usr/bin/opusdec", "--quiet", "--float", "--rate", juce::String (static_cast<int> (rate)),
+                       coded.getFullPathName(), decoded.getFullPathName()}));
+    const juce::AudioBuffer<float> reference = readWav (decoded);
+    ASSERT_EQ (reference.getNumChannels(), 2);
+    ASSERT_GE (reference.getNumSamples(), lengthSamples);
+
+    // The check counts what its round trip returned after its latency and 50 ms more.
+    mz48::OpusRoundTrip trip;
+    ASSERT_TRUE (trip.prepare (rate, mz48::AfterStreamingCheck::chunkSize));
+    const int settle = static_cast<int> (0.05 * rate);
+    const float outsideDb = toDb (truePeak (reference, rate, settle, lengthSamples - trip.getLatency()));
+
+    RecordProperty ("outsideDb", juce::String (outsideDb, 3).toStdString());
+    RecordProperty ("checkDb", juce::String (checkDb, 3).toStdString());
+    std::cout << std::setprecision (4) << std::fixed << "processor output at " << rate << " Hz: check " << checkDb
+              << " dBTP, opusenc/opusdec " << outsideDb << " dBTP, check minus tools " << checkDb - outsideDb
+              << " dB\n";
+
+    EXPECT_NEAR (processor.afterStreamingCheck.streamedSeconds.load(), static_cast<float> (lengthSeconds), 1.0e-3f);
+    EXPECT_NEAR (checkDb, outsideDb, 0.3f);
 }
 } // namespace
