@@ -5,7 +5,11 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
-# The Opus round trip's resamplers, the ones the Opus reference tools use.
+# The Opus round trip's resamplers, the ones the Opus reference tools use, from our own build
+# with the full filter table where the set-up made one (scripts/linux-deps.sh).
+if(NOLQ_DEPS)
+    set(ENV{PKG_CONFIG_PATH} "${NOLQ_DEPS}/lib/pkgconfig:$ENV{PKG_CONFIG_PATH}")
+endif()
 pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
 
 # Debian's JUCE uses the system FLAC and Vorbis instead of its bundled copies.

@@ -21,17 +21,9 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
 # apt-get source needs a deb-src entry for the archive the packages come from.
-if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    echo "Adding a deb-src entry for Debian's source packages"
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-            $sudo tee /etc/apt/sources.list.d/nolq-deb-src.sources > /dev/null
-    else
-        grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
-            $sudo tee /etc/apt/sources.list.d/nolq-deb-src.list > /dev/null
-    fi
-    $sudo apt-get update -qq
-fi
+# shellcheck source=scripts/debian-source.sh
+source "$root/scripts/debian-source.sh"
+ensure_deb_src
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,9 +33,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-if ! apt-cache showsrc opus 2> /dev/null | grep -q '^Version:'; then
-    $sudo apt-get update -qq
 fi
 
 deps="$build_dir/deps"

@@ -12,7 +12,7 @@ launch=1
 
 packages=(
     g++ cmake ninja-build pkg-config
-    juce-modules-source libopus-dev libspeexdsp-dev
+    juce-modules-source libopus-dev dpkg-dev make
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils
     libebur128-dev ffmpeg opus-tools
@@ -31,7 +31,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The Opus round trip's resampler library is built from Debian's source (scripts/linux-deps.sh).
+# shellcheck source=scripts/debian-source.sh
+source "$root/scripts/debian-source.sh"
+ensure_deb_src
+bash "$root/scripts/linux-deps.sh" "$build_dir/deps"
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNOLQ_DEPS="$build_dir/deps"
 cmake --build "$build_dir"
 
 artefacts="$build_dir/NOLQMZ48_artefacts/Release"

@@ -22,23 +22,9 @@ export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 
 stamp() { echo "$prefix/.built-$1"; }
 
-# Unpacks a Debian source package (with Debian's patches) into the cache and prints its folder.
-# The newest version the mirror holds is taken; where the mirror has the upstream tarball but not
-# Debian's part, the upstream sources are used as they are.
-fetch() {
-    local package=$1 version upstream folder
-    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -Vru); do
-        upstream=$(echo "${version#*:}" | sed 's/-[^-]*$//')
-        folder="$sources/$package-$upstream"
-        [ -d "$folder" ] || (cd "$sources" && apt-get source -qq "$package=$version" > /dev/null 2>&1) || true
-        if [ ! -d "$folder" ] && [ -f "$sources/${package}_$upstream.orig.tar.gz" ]; then
-            mkdir -p "$folder" && tar -xzf "$sources/${package}_$upstream.orig.tar.gz" -C "$folder" --strip-components=1
-        fi
-        [ -d "$folder" ] && echo "$folder" && return
-    done
-    echo "Could not fetch the source package $package (is there a deb-src entry?)" >&2
-    return 1
-}
+# shellcheck source=scripts/debian-source.sh
+source "$(dirname "$0")/debian-source.sh"
+fetch() { fetch_source "$1" "$sources"; }
 
 # Runs a recipe once per source: build NAME FOLDER RECIPE [VERSION].
 build() {
@@ -96,7 +82,8 @@ libjpeg() {
 
 opus() { autotools --disable-doc --disable-extra-programs; }
 
-speexdsp() { autotools --disable-examples; }
+# With the full filter table, as on Linux (scripts/linux-deps.sh).
+speexdsp() { CFLAGS="$CFLAGS -DRESAMPLE_FULL_SINC_TABLE" autotools --disable-examples; }
 
 ebur128() { cmake_static -DENABLE_INTERNAL_QUEUE_H=ON; }
 
@@ -120,7 +107,7 @@ build libpng "${folders[0]}" libpng & pids+=($!)
 build libjpeg "${folders[1]}" libjpeg & pids+=($!)
 build opus "${folders[2]}" opus & pids+=($!)
 build ebur128 "${folders[3]}" ebur128 & pids+=($!)
-build speexdsp "${folders[4]}" speexdsp & pids+=($!)
+build speexdsp "${folders[4]}" speexdsp full-sinc & pids+=($!)
 # GoogleTest's sources come with libgtest-dev.
 build googletest /usr/src/googletest googletest "$(dpkg-query -W -f='${Version}' libgtest-dev)" & pids+=($!)
 failed=0

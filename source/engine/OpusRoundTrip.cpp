@@ -16,15 +16,30 @@ constexpr int complexity = 5;
 
 /** The way in is libopusenc's resampler, quality 5 and its delay skipped, so that the encoder
     codes the samples opusenc would give it. The way back is opusdec's a step lower: quality 4
-    reads the tools' streamed peak within 0.01 dB for a fifth less work. At 44.1 and 88.2 kHz
-    the ratio is fractional, speex interpolates its table (four products per tap) and the
-    resamplers cost more than the codec. */
+    reads the tools' streamed peak within 0.01 dB for a fifth less work. Our libspeexdsp keeps its
+    whole filter table, so a fractional ratio such as 44.1 to 48 kHz costs one product per tap,
+    not the four of an interpolated table. */
 constexpr int toCodecQuality = 5;
 constexpr int fromCodecQuality = 4;
 
 /** Padding longer than one decoded frame is given up (and the latency rounded): only rates
     whose period against 48 kHz is that long need it. */
 constexpr int maxPadding = OpusRoundTrip::frameSize;
+
+/** The rate the resamplers are designed for, Hz. With the whole filter table speex keeps one
+    filter phase per step of the rate's period against 48 kHz: at most 640 at the rates hosts
+    offer, but 48000 at an odd rate such as 60001 Hz (tens of MB, and most of a second to compute
+    each state). Such a rate is taken as the nearest multiple of 25 Hz, at most 1920 phases: a
+    pitch change of at most 12.5 Hz in the rate, which no peak measurement sees, and both ways
+    use the same rate, so the round trip still gives back exactly as many samples as it takes. */
+int resamplerRateFor (double rate) noexcept
+{
+    constexpr int codec = 48000, largestPeriod = 1920, step = 25;
+    const int host = std::max (1, juce::roundToInt (rate));
+    if (codec / std::gcd (codec, host) <= largestPeriod)
+        return host;
+    return std::max (step, step * juce::roundToInt (rate / step));
+}
 
 size_t toSize (int count) noexcept
 {
@@ -109,7 +124,7 @@ bool OpusRoundTrip::prepareResamplers()
 
     // One state per channel: speex_resampler_reset_mem clears only the first channel's
     // history of a state shared by several.
-    const auto host = static_cast<spx_uint32_t> (juce::roundToInt (hostRate));
+    const auto host = static_cast<spx_uint32_t> (resamplerRateFor (hostRate));
     const auto codec = static_cast<spx_uint32_t> (codecRate);
     for (size_t c = 0; c < channels; ++c)
     {
@@ -136,14 +151,15 @@ int OpusRoundTrip::computeLatency (int lookahead)
     // where opusenc's fall; its output then comes half its filter late, which the way back's
     // padding makes up. The way back delays by half its filter, in codec samples; a delay at
     // the codec rate is a whole number of host samples when it is a multiple of the period.
-    const int lag = ceilToInt (speex_resampler_get_input_latency (toCodec[0].get()) / ratio);
+    const int host = resamplerRateFor (hostRate);
+    const double tripRatio = host / codecRate;
+    const int lag = ceilToInt (speex_resampler_get_input_latency (toCodec[0].get()) / tripRatio);
     const int codecDelay = lookahead + speex_resampler_get_input_latency (fromCodec[0].get());
-    const int host = juce::roundToInt (hostRate);
     const int period = static_cast<int> (codecRate) / std::gcd (static_cast<int> (codecRate), host);
     const int padding = lag + (period - (codecDelay + lag) % period) % period;
     codecPadding = padding <= maxPadding ? padding : lag;
 
-    return static_cast<int> (std::round (static_cast<double> (codecDelay + codecPadding) * ratio));
+    return static_cast<int> (std::round (static_cast<double> (codecDelay + codecPadding) * tripRatio));
 }
 
 void OpusRoundTrip::sizeBuffers()

@@ -232,6 +232,8 @@ TEST_P (StreamedPeakOfTheProcessorsOutput, AgreesWithOpusencAndOpusdecOnTheSameO
     constexpr int lengthSeconds = 8;
     const int lengthSamples = lengthSeconds * static_cast<int> (rate);
 
+    if (!testsupport::linuxToolsCanRun())
+        GTEST_SKIP() << testsupport::linuxToolsMissingReason;
     if (!juce::File ("/usr/bin/opusenc").existsAsFile() || !juce::File ("/usr/bin/opusdec").existsAsFile())
         GTEST_SKIP() << "opus-tools is not installed";
 
