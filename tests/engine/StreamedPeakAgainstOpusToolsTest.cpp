@@ -110,6 +110,24 @@ struct ScopedFolder
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mz48-streamed-peak", "");
 };
 
+/** The audio coded by opusenc and decoded by opusdec at the round trip's settings (96 kbit/s
+    constrained VBR, complexity 5, tuned for music), through files in folder; empty where a tool
+    failed. */
+juce::AudioBuffer<float> throughOpusTools (const juce::AudioBuffer<float>& audio, double rate, const juce::File& folder)
+{
+    const juce::File source = folder.getChildFile ("source.wav");
+    const juce::File coded = folder.getChildFile ("coded.opus");
+    const juce::File decoded = folder.getChildFile ("decoded.wav");
+    writeFloatWav (source, audio, rate);
+    if (!run ({"/usr/bin/opusenc", "--quiet", "--bitrate", "96", "--cvbr", "--comp", "5", "--music",
+               source.getFullPathName(), coded.getFullPathName()}))
+        return {};
+    if (!run ({"/usr/bin/opusdec", "--quiet", "--float", "--rate", juce::String (static_cast<int> (rate)),
+               coded.getFullPathName(), decoded.getFullPathName()}))
+        return {};
+    return readWav (decoded);
+}
+
 float toDb (float linear)
 {
     return 20.0f * std::log10 (linear);
@@ -150,20 +168,8 @@ TEST_P (StreamedPeakAgainstOpusTools, AgreesWithOpusencAndOpusdec)
     const ScopedFolder scratch;
     const juce::File& folder = scratch.folder;
     ASSERT_TRUE (folder.isDirectory());
-    const juce::File source = folder.getChildFile ("mix.wav");
-    const juce::File coded = folder.getChildFile ("mix.opus");
-    const juce::File decoded = folder.getChildFile ("decoded.wav");
-
     const juce::AudioBuffer<float> mix = clippedMix (rate, lengthSamples);
-    writeFloatWav (source, mix, rate);
-
-    // The round trip's settings: 96 kbit/s VBR, complexity 5, tuned for music.
-    ASSERT_TRUE (run ({"/usr/bin/opusenc", "--quiet", "--bitrate", "96", "--cvbr", "--comp", "5", "--music",
-                       source.getFullPathName(), coded.getFullPathName()}));
-    ASSERT_TRUE (run ({"/usr/bin/opusdec", "--quiet", "--float", "--rate", juce::String (static_cast<int> (rate)),
-                       coded.getFullPathName(), decoded.getFullPathName()}));
-
-    const juce::AudioBuffer<float> reference = readWav (decoded);
+    const juce::AudioBuffer<float> reference = throughOpusTools (mix, rate, folder);
     ASSERT_EQ (reference.getNumChannels(), 2);
     ASSERT_GE (reference.getNumSamples(), lengthSamples);
 
@@ -242,15 +248,7 @@ TEST_P (StreamedPeakOfTheProcessorsOutput, AgreesWithOpusencAndOpusdecOnTheSameO
     const float checkDb = processor.afterStreamingCheck.streamedPeakDb.load();
 
     const ScopedFolder scratch;
-    const juce::File source = scratch.folder.getChildFile ("output.wav");
-    const juce::File coded = scratch.folder.getChildFile ("output.opus");
-    const juce::File decoded = scratch.folder.getChildFile ("decoded.wav");
-    writeFloatWav (source, output, rate);
-    ASSERT_TRUE (run ({"/usr/bin/opusenc", "--quiet", "--bitrate", "96", "--cvbr", "--comp", "5", "--music",
-                       source.getFullPathName(), coded.getFullPathName()}));
-    ASSERT_TRUE (run ({"/usr/bin/opusdec", "--quiet", "--float", "--rate", juce::String (static_cast<int> (rate)),
-                       coded.getFullPathName(), decoded.getFullPathName()}));
-    const juce::AudioBuffer<float> reference = readWav (decoded);
+    const juce::AudioBuffer<float> reference = throughOpusTools (output, rate, scratch.folder);
     ASSERT_EQ (reference.getNumChannels(), 2);
     ASSERT_GE (reference.getNumSamples(), lengthSamples);
 
