@@ -66,6 +66,19 @@ bool isFiniteSample (float x) noexcept
     std::memcpy (&bits, &x, sizeof bits);
     return (bits & 0x7f800000u) != 0x7f800000u;
 }
+
+/** Turns every sample of the first channels that keep() refuses into 0. */
+template <typename Keep>
+void zeroSamplesUnless (juce::AudioBuffer<float>& buffer, int channels, int samples, Keep keep)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        float* const data = buffer.getWritePointer (c);
+        for (int i = 0; i < samples; ++i)
+            if (!keep (data[i]))
+                data[i] = 0.0f;
+    }
+}
 } // namespace
 
 MZ48AudioProcessor::MZ48AudioProcessor()
@@ -420,24 +433,13 @@ bool MZ48AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 
 void MZ48AudioProcessor::scrubNonFinite (juce::AudioBuffer<float>& buffer, int channels, int samples)
 {
-    for (int c = 0; c < channels; ++c)
-    {
-        float* const data = buffer.getWritePointer (c);
-        for (int i = 0; i < samples; ++i)
-            if (! isFiniteSample (data[i]))
-                data[i] = 0.0f;
-    }
+    zeroSamplesUnless (buffer, channels, samples, isFiniteSample);
 }
 
 void MZ48AudioProcessor::scrubInput (juce::AudioBuffer<float>& buffer, int channels, int samples)
 {
-    for (int c = 0; c < channels; ++c)
-    {
-        float* const data = buffer.getWritePointer (c);
-        for (int i = 0; i < samples; ++i)
-            if (!isFiniteSample (data[i]) || std::abs (data[i]) > inputBound)
-                data[i] = 0.0f;
-    }
+    zeroSamplesUnless (buffer, channels, samples,
+                       [] (float x) { return isFiniteSample (x) && std::abs (x) <= inputBound; });
 }
 
 void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

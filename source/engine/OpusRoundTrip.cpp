@@ -113,11 +113,16 @@ bool OpusRoundTrip::prepare (double rate, int block)
     return true;
 }
 
-bool OpusRoundTrip::prepareResamplers()
+void OpusRoundTrip::freeResamplers()
 {
     for (auto* resamplers : {&toCodec, &fromCodec})
         for (auto& resampler : *resamplers)
             resampler.reset();
+}
+
+bool OpusRoundTrip::prepareResamplers()
+{
+    freeResamplers();
 
     if (!resample)
         return true;
@@ -341,9 +346,7 @@ void OpusRoundTrip::release()
 {
     encoder.reset();
     decoder.reset();
-    for (auto* resamplers : {&toCodec, &fromCodec})
-        for (auto& resampler : *resamplers)
-            resampler.reset();
+    freeResamplers();
 
     for (auto* buffers : {&codecInput, &hostOutput, &ring})
         for (auto& buffer : *buffers)

@@ -70,6 +70,7 @@ private:
     void stageInput (const float* left, const float* right, int count);
     void readFromRing (float* left, float* right, int count);
     void sizeBuffers();
+    void freeResamplers();
     bool prepareResamplers();
     void resampleFromCodec (const float* interleaved, int frames);
     int computeLatency (int lookahead);
