@@ -150,7 +150,7 @@ void MZ48AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     oversampler->initProcessing (static_cast<size_t> (chunkSize));
     oversampler->reset();
 
-    const int latency = juce::roundToInt (oversampler->getLatencyInSamples()) + engine.lookahead;
+    const int latency = juce::roundToInt (oversampler->getLatencyInSamples()) + engine.getGuard().getLookahead();
     dryDelayLength = latency;
     if (latency != getLatencySamples())
         setLatencySamples (latency);
@@ -534,7 +534,7 @@ bool MZ48AudioProcessor::detectOfflineStart()
         afterStreamingCheck.wake();
         reportHeld = true;
         report.time = juce::Time::currentTimeMillis();
-        if (engine.learner.learnState != mz48::learnLocked)
+        if (engine.getLearner().learnState != mz48::learnLocked)
             learnedInBounce = true;
     }
 
@@ -566,7 +566,7 @@ void MZ48AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int off
                  sizeof (float) * static_cast<size_t> (count));
 
     const float peak = std::max (largestMagnitude (left, count), largestMagnitude (right, count));
-    if (engine.learner.learnState != mz48::learnLocked)
+    if (engine.getLearner().learnState != mz48::learnLocked)
         calibrationPeak = std::max (calibrationPeak, peak);
     raiseMaximum (inputPeak, peak * dryTarget);
 
@@ -658,7 +658,7 @@ void MZ48AudioProcessor::runListenRoundTrip (juce::AudioBuffer<float>& buffer, i
 
 void MZ48AudioProcessor::detectAutoTrim()
 {
-    const int state = engine.learner.learnState;
+    const int state = engine.getLearner().learnState;
     if (state == mz48::learnLocked && previousLearnState == mz48::learnListening && calibrationPeak > 0.0001f)
     {
         const float peakDb = calibrationPeak > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (calibrationPeak))
@@ -672,9 +672,9 @@ void MZ48AudioProcessor::detectAutoTrim()
 void MZ48AudioProcessor::publishAnalysis()
 {
     for (size_t i = 0; i < stageActivity.size(); ++i)
-        stageActivity[i] = engine.stageActivity[i];
+        stageActivity[i] = engine.getStageActivity()[i];
 
-    const auto& learner = engine.learner;
+    const auto& learner = engine.getLearner();
     learnState = learner.learnState;
     relearnSuggested = learner.relearnCount >= 200;
     learnedTrimDb = learner.learnedTrimDb;
@@ -684,23 +684,24 @@ void MZ48AudioProcessor::publishAnalysis()
     if (reportHeld.load() && ! wasNonRealtime)
         return;
 
-    report.seconds = static_cast<float> (engine.seconds);
-    report.heardSeconds = static_cast<float> (engine.heardSeconds);
-    report.truePeakDb = engine.truePeakDb;
-    report.lowCorrelation = engine.lowCorrelation;
-    report.lowSideDb = engine.lowSideDb;
-    report.harshPerMinute = engine.harshPerMinute;
-    report.harshHz = engine.harshHz;
-    report.plrDb = engine.plrDb;
-    report.inputPeakDb = engine.inputPeakDb;
-    report.guardMaxDb = engine.guardMaxDb;
-    report.toneSeconds = static_cast<float> (engine.toneSeconds);
-    report.toneLowDb = engine.toneLowDb;
-    report.toneLowMidDb = engine.toneLowMidDb;
-    report.tonePresDb = engine.tonePresDb;
-    report.toneAirDb = engine.toneAirDb;
-    report.tonePeakDb = engine.tonePeakDb;
-    report.tonePeakHz = engine.tonePeakHz;
+    const auto figures = engine.getReport();
+    report.seconds = figures.seconds;
+    report.heardSeconds = figures.heardSeconds;
+    report.truePeakDb = figures.truePeakDb;
+    report.lowCorrelation = figures.lowCorrelation;
+    report.lowSideDb = figures.lowSideDb;
+    report.harshPerMinute = figures.harshPerMinute;
+    report.harshHz = figures.harshHz;
+    report.plrDb = figures.plrDb;
+    report.inputPeakDb = figures.inputPeakDb;
+    report.guardMaxDb = figures.guardMaxDb;
+    report.toneSeconds = figures.toneSeconds;
+    report.toneLowDb = figures.toneLowDb;
+    report.toneLowMidDb = figures.toneLowMidDb;
+    report.tonePresDb = figures.tonePresDb;
+    report.toneAirDb = figures.toneAirDb;
+    report.tonePeakDb = figures.tonePeakDb;
+    report.tonePeakHz = figures.tonePeakHz;
     report.streamedPeakDb = afterStreamingCheck.streamedPeakDb.load();
     report.streamedSeconds = afterStreamingCheck.streamedSeconds.load();
 }

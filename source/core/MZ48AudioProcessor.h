@@ -6,7 +6,7 @@
 #include "engine/AfterStreamingCheck.h"
 #include "engine/Engine.h"
 #include "engine/OpusRoundTrip.h"
-#include "engine/TruePeakMeter.h"
+#include "engine/meters/TruePeakMeter.h"
 #include "ui/Fonts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

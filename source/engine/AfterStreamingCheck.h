@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/OpusRoundTrip.h"
-#include "engine/TruePeakMeter.h"
+#include "engine/meters/TruePeakMeter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>

@@ -75,4 +75,10 @@ inline float dbToGain (float db) noexcept
     return std::exp (db * 0.115129255f);
 }
 
+/** 20 log10 of a linear peak, -120 at or below 1e-6. */
+inline float peakDb (float peak) noexcept
+{
+    return peak > 1e-6f ? 20.0f * std::log10 (peak) : -120.0f;
+}
+
 } // namespace mz48

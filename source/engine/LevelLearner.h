@@ -16,16 +16,61 @@ enum LearnState : int
     learnLocked = 2
 };
 
-/** What the level learner knows of the incoming mix: the short-term loudness of the raw
-    input in 100 ms blocks, the state machine and the learned gain with its ramp. Plain
-    audio-thread state; the engine runs it (Engine::measureLearnInput and friends). */
-struct LevelLearner
+/** The level learner: it listens to the raw input in 100 ms K-weighted blocks, learns the
+    loudness the mix arrives at (the 0.9 quantile of 60 s of music, clicks and quiet passages
+    left out) and ramps the chain's learned gain over 2 s to bring it to -18 LUFS; once locked
+    it only notes when the mix has grown much louder. Audio-thread state; the fields are the
+    values the processor publishes and the tests read. */
+class LevelLearner
 {
+public:
     /** Blocks in the short-term ring: 30 x 100 ms = 3 s. */
     static constexpr int ringLength = 30;
 
     /** Places reserved in history and scratch; listening stops at 600 values. */
     static constexpr int historyCapacity = 664;
+
+    /** Designs the K-weighting and reserves the history for the rate; a ramp under way ends at
+        once, as it was timed for the old rate. Allocates. */
+    void prepare (double rate);
+
+    /** Feeds n samples of the raw input (before the input gain). */
+    void measureLearnInput (const float* left, const float* right, int n) noexcept;
+
+    /** One 100 ms block: its K-weighted mean square of both channels, and whether it carries a
+        click (or the ring-out of one), which is no music to learn from. */
+    void addLearnBlock (float meanSquare, bool click = false) noexcept;
+
+    /** The short-term loudness (LUFS) of the blocks without a click; shortTermLufs itself when
+        there is none, -120 when there is nothing else. */
+    float songLoudnessOfRing() const noexcept;
+
+    /** Starts a 2 s ramp of the learned gain towards the gain that brings a song at this
+        loudness (LUFS) to -18 LUFS. */
+    void setLearnedLevel (float songLufs) noexcept;
+
+    /** The learned gain for this sample, one ramp step on. */
+    float nextLearnedGain() noexcept
+    {
+        if (gainStepsLeft <= 0)
+            return learnedGain;
+
+        learnedGain += gainStep;
+        if (--gainStepsLeft == 0)
+            learnedGain = gainTarget;
+        return learnedGain;
+    }
+
+    /** Locks at once, without a ramp, on a level restored from a saved state (trim in dB, song
+        loudness in LUFS). */
+    void lockLearnedLevel (float trimDb, float songLufs) noexcept;
+
+    /** Locks on the 0.9 quantile of what has been heard, with the 2 s ramp; only while
+        listening with something heard. */
+    void lockLearningNow() noexcept;
+
+    /** Listens again from the start; the gain stays until listening sets a new one. */
+    void restartLearning() noexcept;
 
     double sampleRate = 48000.0;          ///< the learner's own copy of the rate
     Biquad kWeighting[4];                 ///< stage-major: shelf left, shelf right, high-pass left, high-pass right
@@ -52,6 +97,9 @@ struct LevelLearner
     float gainStep = 0.0f;                ///< per-sample increment of the ramp
     float gainTarget = 1.0f;              ///< linear gain the ramp ends on
     int gainStepsLeft = 0;                ///< samples left in the ramp
+
+private:
+    void listen (float songLufs) noexcept;
 };
 
 /** The value at `fraction` (0..1) of the ascending order of `values`, by selection in

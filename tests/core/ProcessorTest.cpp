@@ -163,7 +163,7 @@ TEST_F (ProcessorTest, aLongBlockIsCutIntoChunksWithTheSameResult)
         ASSERT_NEAR (whole.first[i], pieces.first[i], 1.0e-6f) << i;
         ASSERT_NEAR (whole.second[i], pieces.second[i], 1.0e-6f) << i;
     }
-    EXPECT_NEAR (processor->engine.seconds, 1100.0 / 48000.0, 1.0e-9);
+    EXPECT_NEAR (processor->engine.getSeconds(), 1100.0 / 48000.0, 1.0e-9);
 }
 
 TEST_F (ProcessorTest, clearsTheChannelsBeyondTheInput)
@@ -373,7 +373,7 @@ TEST_F (ProcessorTest, oneHugeFiniteSampleDoesNotSilenceTheOutput)
         ASSERT_GT (expected, 0.1);
         EXPECT_NEAR (rmsFrom (outLeft, 1.5), expected, 0.01 * expected);
         EXPECT_NEAR (rmsFrom (outRight, 1.5), rmsFrom (reference.second, 1.5), 0.01 * expected);
-        EXPECT_LT (processor->engine.inputPeakDb, -10.0f);
+        EXPECT_LT (processor->engine.getLoudness().getInputPeakDb(), -10.0f);
         EXPECT_LT (processor->inputPeak.load(), 0.31f);
     }
 }

@@ -1,4 +1,5 @@
 #include "core/MZ48AudioProcessor.h"
+#include "support/EngineTestPeer.h"
 #include "core/Parameters.h"
 #include "support/MessagePump.h"
 
@@ -177,21 +178,21 @@ TEST_F (PublishedValuesTest, noTrimForSilenceOrWithoutListening)
 TEST_F (PublishedValuesTest, learnerAndActivityArePublishedEveryBlock)
 {
     run (1.2, toneWithPeak (0.1f));
-    EXPECT_EQ (processor->learnState.load(), processor->engine.learner.learnState);
+    EXPECT_EQ (processor->learnState.load(), processor->engine.getLearner().learnState);
     EXPECT_TRUE (processor->signalPresent.load());
-    EXPECT_EQ (processor->learnedTrimDb.load(), processor->engine.learner.learnedTrimDb);
-    EXPECT_EQ (processor->learnedSongLufs.load(), processor->engine.learner.learnedLufs);
+    EXPECT_EQ (processor->learnedTrimDb.load(), processor->engine.getLearner().learnedTrimDb);
+    EXPECT_EQ (processor->learnedSongLufs.load(), processor->engine.getLearner().learnedLufs);
     for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ (processor->stageActivity[i].load(), processor->engine.stageActivity[i]);
+        EXPECT_EQ (processor->stageActivity[i].load(), processor->engine.getStageActivity()[i]);
     EXPECT_FALSE (processor->relearnSuggested.load());
 
-    processor->engine.learner.relearnCount = 200;
+    mz48::EngineTestPeer::learner (processor->engine).relearnCount = 200;
     run (0.01, silence);
     EXPECT_TRUE (processor->relearnSuggested.load());
-    EXPECT_EQ (processor->report.seconds.load(), static_cast<float> (processor->engine.seconds));
+    EXPECT_EQ (processor->report.seconds.load(), static_cast<float> (processor->engine.getSeconds()));
     EXPECT_GT (processor->report.heardSeconds.load(), 0.0f);
-    EXPECT_EQ (processor->report.heardSeconds.load(), static_cast<float> (processor->engine.heardSeconds));
-    EXPECT_EQ (processor->report.inputPeakDb.load(), processor->engine.inputPeakDb);
+    EXPECT_EQ (processor->report.heardSeconds.load(), static_cast<float> (processor->engine.getHeardSeconds()));
+    EXPECT_EQ (processor->report.inputPeakDb.load(), processor->engine.getLoudness().getInputPeakDb());
 }
 
 TEST_F (PublishedValuesTest, anOfflineRenderFillsAHeldReportThatRealTimePlayDoesNotTouch)
@@ -246,9 +247,9 @@ TEST_F (PublishedValuesTest, anOfflineRenderFillsAHeldReportThatRealTimePlayDoes
     EXPECT_EQ (r.streamedPeakDb.load(), streamedPeak);
     EXPECT_EQ (r.streamedSeconds.load(), streamedSeconds);
     EXPECT_EQ (r.time.load(), time);
-    EXPECT_GT (processor->engine.seconds, 5.0) << "the engine itself measures on";
+    EXPECT_GT (processor->engine.getSeconds(), 5.0) << "the engine itself measures on";
     EXPECT_FALSE (processor->signalPresent.load()) << "live values keep moving";
-    EXPECT_EQ (processor->learnState.load(), processor->engine.learner.learnState);
+    EXPECT_EQ (processor->learnState.load(), processor->engine.getLearner().learnState);
     EXPECT_TRUE (processor->engine.realtime);
 
     // Restarting the checks lets the report follow the engine again.

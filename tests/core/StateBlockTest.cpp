@@ -278,9 +278,9 @@ TEST_F (StateBlock, roundTripIntoAFreshProcessor)
     fresh.prepareToPlay (48000.0, 256);
     processSine (fresh, 1);
     EXPECT_FALSE (fresh.restoredCalibration.pending);
-    EXPECT_EQ (fresh.engine.learner.learnState, mz48::learnLocked);
-    EXPECT_EQ (fresh.engine.learner.learnedTrimDb, -3.5f);
-    EXPECT_EQ (fresh.engine.learner.learnedLufs, -11.25f);
+    EXPECT_EQ (fresh.engine.getLearner().learnState, mz48::learnLocked);
+    EXPECT_EQ (fresh.engine.getLearner().learnedTrimDb, -3.5f);
+    EXPECT_EQ (fresh.engine.getLearner().learnedLufs, -11.25f);
     EXPECT_EQ (fresh.learnState.load(), mz48::learnLocked);
     // The block ran in real time, so the held report stays as loaded.
     expectFilledReport (fresh);
@@ -716,7 +716,7 @@ TEST_F (StateBlock, aStateLoadedWhileTheLearnerListensKeepsItsTrimAndReport)
     testsupport::pumpMessagesFor (200);
 
     EXPECT_EQ (processor->learnState.load(), mz48::learnLocked);
-    EXPECT_EQ (processor->engine.learner.learnState, mz48::learnLocked);
+    EXPECT_EQ (processor->engine.getLearner().learnState, mz48::learnLocked);
     EXPECT_FLOAT_EQ (processor->learnedTrimDb.load(), -3.5f);
     EXPECT_NEAR (plain (*processor, "inTrim"), -6.0f, 1.0e-4f) << "the loaded trim stands";
     EXPECT_EQ (processor->appliedAutoTrim.load(), 1.0f) << "no automatic trim was taken";

@@ -76,7 +76,7 @@ TEST_F (ChainTest, finishZeroIsTheInputDelayedByTheLookahead)
     auto left = inLeft, right = inRight;
     engine->process (left.data(), right.data(), n);
 
-    const auto k = static_cast<size_t> (engine->lookahead);
+    const auto k = static_cast<size_t> (engine->getGuard().getLookahead());
     for (size_t i = 0; i < k; ++i)
         ASSERT_EQ (left[i], 0.0f);
     for (size_t i = k; i < static_cast<size_t> (n); ++i)
@@ -85,7 +85,7 @@ TEST_F (ChainTest, finishZeroIsTheInputDelayedByTheLookahead)
         ASSERT_NEAR (left[i], inLeft[i - k], 1e-6f) << "sample " << i;
         ASSERT_NEAR (right[i], inRight[i - k], 1e-6f) << "sample " << i;
     }
-    EXPECT_EQ (engine->guardMaxDb, 0.0f);
+    EXPECT_EQ (engine->getGuard().getMaxReductionDb(), 0.0f);
 }
 
 TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
@@ -95,7 +95,7 @@ TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
         SCOPED_TRACE (bounceFor);
         auto engine = makeEngine (0.0f);
         engine->bounceFor = bounceFor;
-        const int k = engine->lookahead;
+        const int k = engine->getGuard().getLookahead();
         const float ceiling = 0.9772f * nolq::ceilingPairFor (bounceFor != 0).ceiling;
         const float required = ceiling / 2.0f;
 
@@ -108,11 +108,11 @@ TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
         {
             float l = i == 0 ? 2.0f : 0.0f, r = l;
             engine->process (&l, &r, 1);
-            gains.push_back (engine->guardGain);
+            gains.push_back (engine->getGuard().getGain());
             outputs.push_back (l);
         }
 
-        EXPECT_FLOAT_EQ (engine->guardCeiling, ceiling);
+        EXPECT_FLOAT_EQ (engine->getGuard().getCeiling(), ceiling);
         for (int j = 0; j < k; ++j)
         {
             const float expected = 1.0f - static_cast<float> (j + 1) * (1.0f - required) / static_cast<float> (k);
@@ -126,13 +126,13 @@ TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
                 EXPECT_EQ (outputs[static_cast<size_t> (j)], 0.0f);
             }
         }
-        EXPECT_NEAR (engine->guardMaxDb, -20.0f * std::log10 (required), 1e-3f);
+        EXPECT_NEAR (engine->getGuard().getMaxReductionDb(), -20.0f * std::log10 (required), 1e-3f);
 
         // The gain starts to recover once the sample has left the ring, and is back after release.
         EXPECT_GT (gains.back(), gains[static_cast<size_t> (k)]);
         std::vector<float> rest (24000, 0.0f), restRight (24000, 0.0f);
         engine->process (rest.data(), restRight.data(), 24000);
-        EXPECT_NEAR (engine->guardGain, 1.0f, releaseResidue);
+        EXPECT_NEAR (engine->getGuard().getGain(), 1.0f, releaseResidue);
     }
 }
 
@@ -153,8 +153,8 @@ TEST_F (ChainTest, aFullScaleSineNeverExceedsTheGuardCeiling)
             float peak = 0.0f;
             for (size_t i = 0; i < left.size(); ++i)
                 peak = std::max ({peak, std::abs (left[i]), std::abs (right[i])});
-            EXPECT_LE (peak, engine->guardCeiling * (1.0f + 1e-6f));
-            EXPECT_GT (peak, 0.9f * engine->guardCeiling);
+            EXPECT_LE (peak, engine->getGuard().getCeiling() * (1.0f + 1e-6f));
+            EXPECT_GT (peak, 0.9f * engine->getGuard().getCeiling());
         }
     }
 }
@@ -183,7 +183,7 @@ TEST_F (ChainTest, glueReductionFollowsTheKnee)
         auto left = sine (n, 1000.0, 48000.0, level.amplitude);
         auto right = left;
         engine->process (left.data(), right.data(), n);
-        EXPECT_NEAR (std::max (engine->glueFastDb, engine->glueSlowDb), level.expectedDb, 0.03f);
+        EXPECT_NEAR (std::max (engine->getGlue().getFastDb(), engine->getGlue().getSlowDb()), level.expectedDb, 0.03f);
     }
     EXPECT_NEAR (mz48::softKneeReduction (1.0f, 3.0f, 6.0f), 0.8888889f, 1e-6f);
 }
@@ -305,7 +305,7 @@ TEST_F (ChainTest, deHarshTapIsSilentUntilACutAndThenCarriesIt)
     engine->process (left.data(), right.data(), n);
     for (const float x : left)
         ASSERT_EQ (x, 0.0f);
-    EXPECT_EQ (engine->deHarshAppliedDb[0] + engine->deHarshAppliedDb[1] + engine->deHarshAppliedDb[2], 0.0f);
+    EXPECT_EQ (engine->getDeHarsh().getAppliedDb (0) + engine->getDeHarsh().getAppliedDb (1) + engine->getDeHarsh().getAppliedDb (2), 0.0f);
 
     // A loud resonance at 3400 Hz appears: the middle band cuts and the tap carries the cut.
     auto burstLeft = sine (n, 440.0, 48000.0, 0.3f);
@@ -314,7 +314,7 @@ TEST_F (ChainTest, deHarshTapIsSilentUntilACutAndThenCarriesIt)
         burstLeft[i] += resonance[i];
     auto burstRight = burstLeft;
     engine->process (burstLeft.data(), burstRight.data(), 4800);
-    EXPECT_GT (engine->deHarshCutDb[1], 1.0f);
+    EXPECT_GT (engine->getDeHarsh().getCutDb (1), 1.0f);
     EXPECT_GT (rms (burstLeft, 2400, 4800), 1e-3);
     EXPECT_EQ (burstLeft, burstRight);
 }
@@ -329,8 +329,8 @@ TEST_F (ChainTest, steadyLowToneSettlesTheTightenAmount)
     auto left = sine (n, 60.0, rate, 0.3f);
     auto right = left;
     engine->process (left.data(), right.data(), n);
-    EXPECT_NEAR (engine->tightenAmountDb, 0.889f, 0.1f);
-    EXPECT_NEAR (engine->tightenAppliedDb, -0.089f, 0.03f);
+    EXPECT_NEAR (engine->getLowEnd().getTightenAmountDb(), 0.889f, 0.1f);
+    EXPECT_NEAR (engine->getLowEnd().getTightenAppliedDb(), -0.089f, 0.03f);
 }
 
 TEST_F (ChainTest, silenceFromTheStartLeavesTightenAtRest)
@@ -338,7 +338,7 @@ TEST_F (ChainTest, silenceFromTheStartLeavesTightenAtRest)
     auto engine = makeEngine (10.0f);
     std::vector<float> left (48000, 0.0f), right (48000, 0.0f);
     engine->process (left.data(), right.data(), 48000);
-    EXPECT_EQ (engine->tightenAmountDb, 0.0f);
+    EXPECT_EQ (engine->getLowEnd().getTightenAmountDb(), 0.0f);
     for (const float x : left)
         ASSERT_LT (std::abs (x), silenceResidue);
 }
@@ -354,7 +354,7 @@ TEST_F (ChainTest, longSoakThenSilenceLeavesNoDrift)
         auto right = noise (block, 1.0f, 200u + static_cast<unsigned> (second));
         engine->process (left.data(), right.data(), block);
     }
-    EXPECT_GT (engine->guardMaxDb, 0.5f);
+    EXPECT_GT (engine->getGuard().getMaxReductionDb(), 0.5f);
 
     std::vector<float> left, right;
     for (int second = 0; second < 2; ++second)
@@ -365,11 +365,11 @@ TEST_F (ChainTest, longSoakThenSilenceLeavesNoDrift)
     }
 
     double exact = 0.0;
-    for (const float m : engine->guardBoxRing)
+    for (const float m : engine->getGuard().getBoxRing())
         exact += m;
-    EXPECT_EQ (exact, static_cast<double> (engine->lookahead));
-    EXPECT_NEAR (engine->guardBoxSum, exact, 1e-9);
-    EXPECT_NEAR (engine->guardGain, 1.0f, releaseResidue);
+    EXPECT_EQ (exact, static_cast<double> (engine->getGuard().getLookahead()));
+    EXPECT_NEAR (engine->getGuard().getBoxSum(), exact, 1e-9);
+    EXPECT_NEAR (engine->getGuard().getGain(), 1.0f, releaseResidue);
     for (const float x : left)
         ASSERT_LT (std::abs (x), silenceResidue);
 }
@@ -412,9 +412,9 @@ TEST_F (ChainTest, noTransientHoldIsRecentRightAfterAPrepare)
             fresh->process (l.data(), r.data(), m);
             std::vector<float> l2 (tone.begin() + offset, tone.begin() + offset + m), r2 = l2;
             rested->process (l2.data(), r2.data(), m);
-            ASSERT_EQ (fresh->holdLeft, 0) << "the fade-in must not start a transient hold";
-            ASSERT_EQ (fresh->tightenAmountDb, rested->tightenAmountDb) << "at sample " << offset + m;
-            tightened = tightened || fresh->tightenAmountDb > 0.5f;
+            ASSERT_EQ (fresh->getLowEnd().getHoldLeft(), 0) << "the fade-in must not start a transient hold";
+            ASSERT_EQ (fresh->getLowEnd().getTightenAmountDb(), rested->getLowEnd().getTightenAmountDb()) << "at sample " << offset + m;
+            tightened = tightened || fresh->getLowEnd().getTightenAmountDb() > 0.5f;
         }
         EXPECT_TRUE (tightened) << "the tone must move TIGHTEN for the comparison to mean anything";
     }
@@ -445,16 +445,16 @@ TEST_F (ChainTest, autoGainReachesItsTargetAndFinishZeroGivesTheInputBack)
         };
 
         run (14.0);
-        ASSERT_GT (engine->autoGainLimit, 1.2f);
-        EXPECT_EQ (engine->autoGain, engine->autoGainLimit)
-            << "rising, in dB: " << 20.0 * std::log10 (engine->autoGain);
+        ASSERT_GT (engine->getAutoGain().getLimit(), 1.2f);
+        EXPECT_EQ (engine->getAutoGain().getGain(), engine->getAutoGain().getLimit())
+            << "rising, in dB: " << 20.0 * std::log10 (engine->getAutoGain().getGain());
 
         engine->finish = 0.0f;
         run (8.0);
-        EXPECT_EQ (engine->autoGain, 1.0f) << "falling, in dB: " << 20.0 * std::log10 (engine->autoGain);
+        EXPECT_EQ (engine->getAutoGain().getGain(), 1.0f) << "falling, in dB: " << 20.0 * std::log10 (engine->getAutoGain().getGain());
         // Within the last block the output is the input, lookahead samples late; the settings'
         // own glides leave a few millionths (a stalled gain left 0.025 dB, 7e-4 here).
-        const auto k = static_cast<size_t> (engine->lookahead);
+        const auto k = static_cast<size_t> (engine->getGuard().getLookahead());
         float worst = 0.0f;
         for (size_t i = k; i < static_cast<size_t> (block); ++i)
             worst = std::max (worst, std::abs (left[i] - input[i - k]));

@@ -48,7 +48,7 @@ TEST_F (EngineTest, lookaheadAndImpulseDelayFollowTheRate)
     {
         SCOPED_TRACE (r.rate);
         auto engine = makeEngine (r.rate, 512, 0.0f);
-        EXPECT_EQ (engine->lookahead, r.k);
+        EXPECT_EQ (engine->getGuard().getLookahead(), r.k);
 
         std::vector<float> left (256, 0.0f), right (256, 0.0f);
         left[0] = right[0] = 0.5f;
@@ -88,8 +88,8 @@ TEST_F (EngineTest, callLengthsDoNotChangeTheOutput)
         ASSERT_EQ (left[i], pieceLeft[i]) << "left sample " << i;
         ASSERT_EQ (right[i], pieceRight[i]) << "right sample " << i;
     }
-    EXPECT_NEAR (whole->seconds, pieces->seconds, 1e-9);
-    EXPECT_EQ (whole->sampleCounter, pieces->sampleCounter);
+    EXPECT_NEAR (whole->getSeconds(), pieces->getSeconds(), 1e-9);
+    EXPECT_EQ (whole->getSampleCounter(), pieces->getSampleCounter());
 }
 
 TEST_F (EngineTest, aLongCallIsSplitAtTheScratchSize)
@@ -97,9 +97,9 @@ TEST_F (EngineTest, aLongCallIsSplitAtTheScratchSize)
     auto engine = makeEngine (48000.0, 512);
     std::vector<float> left (1000, 0.1f), right (1000, 0.1f);
     engine->process (left.data(), right.data(), 1000);
-    EXPECT_DOUBLE_EQ (engine->seconds, 1000.0 / 48000.0);
-    EXPECT_EQ (engine->sampleCounter, 1000);
-    EXPECT_EQ (engine->gainScratch.size(), 512u);
+    EXPECT_DOUBLE_EQ (engine->getSeconds(), 1000.0 / 48000.0);
+    EXPECT_EQ (engine->getSampleCounter(), 1000);
+    EXPECT_EQ (engine->getGainScratch().size(), 512u);
 }
 
 TEST_F (EngineTest, inputGainGlidesWithTwentyMilliseconds)
@@ -113,13 +113,13 @@ TEST_F (EngineTest, inputGainGlidesWithTwentyMilliseconds)
     for (size_t i = 0; i < 512; ++i)
     {
         const double expected = 0.5 + 0.5 * std::pow (c, static_cast<double> (i + 1));
-        ASSERT_NEAR (engine->gainScratch[i], expected, 1e-5) << "sample " << i;
+        ASSERT_NEAR (engine->getGainScratch()[i], expected, 1e-5) << "sample " << i;
         ASSERT_EQ (left[i], right[i]);
     }
     // After five time constants the gain is within 1 % of the distance.
     for (int block = 0; block < 9; ++block)
         engine->process (left.data(), right.data(), 512);
-    EXPECT_NEAR (engine->inGain, 0.5f, 0.005f * 0.5f);
+    EXPECT_NEAR (engine->getInGain(), 0.5f, 0.005f * 0.5f);
 }
 
 TEST_F (EngineTest, zeroOrNegativeCountsChangeNothing)
@@ -134,15 +134,15 @@ TEST_F (EngineTest, zeroOrNegativeCountsChangeNothing)
     engine->process (probeLeft.data(), probeRight.data(), 0);
     engine->process (probeLeft.data(), probeRight.data(), -5);
 
-    EXPECT_EQ (engine->seconds, before.seconds);
-    EXPECT_EQ (engine->heardSeconds, before.heardSeconds);
-    EXPECT_EQ (engine->sampleCounter, before.sampleCounter);
-    EXPECT_EQ (engine->inGain, before.inGain);
-    EXPECT_EQ (engine->guardWrite, before.guardWrite);
-    EXPECT_EQ (engine->makeupGain, before.makeupGain);
-    EXPECT_EQ (engine->guardDelayLeft, before.guardDelayLeft);
+    EXPECT_EQ (engine->getSeconds(), before.getSeconds());
+    EXPECT_EQ (engine->getHeardSeconds(), before.getHeardSeconds());
+    EXPECT_EQ (engine->getSampleCounter(), before.getSampleCounter());
+    EXPECT_EQ (engine->getInGain(), before.getInGain());
+    EXPECT_EQ (engine->getGuard().getWritePosition(), before.getGuard().getWritePosition());
+    EXPECT_EQ (engine->getMakeupGain(), before.getMakeupGain());
+    EXPECT_EQ (engine->getGuard().getDelayLeft(), before.getGuard().getDelayLeft());
     for (int i = 0; i < mz48::StageSettings::numFields; ++i)
-        EXPECT_EQ (engine->stageCurrent.field (i), before.stageCurrent.field (i));
+        EXPECT_EQ (engine->getStageSettings().field (i), before.getStageSettings().field (i));
     for (const float x : probeLeft)
         EXPECT_EQ (x, 0.7f);
 }
@@ -152,32 +152,32 @@ TEST_F (EngineTest, firstSubBlockJumpsThenSettingsGlide)
     auto engine = makeEngine (48000.0, 512, 0.0f);
     std::vector<float> left (32, 0.0f), right (32, 0.0f);
     engine->process (left.data(), right.data(), 32);
-    EXPECT_FALSE (engine->firstRun);
-    EXPECT_EQ (engine->stageCurrent.tightenMaxDb, 0.0f);
-    EXPECT_EQ (engine->makeupGain, 1.0f);
+    EXPECT_FALSE (engine->isFirstRun());
+    EXPECT_EQ (engine->getStageSettings().tightenMaxDb, 0.0f);
+    EXPECT_EQ (engine->getMakeupGain(), 1.0f);
 
     engine->finish = 10.0f;
     engine->saturate = true;
     const auto target = mz48::stageSettingsFor (10.0f, 0.0f);
     const double k32 = 1.0 - std::exp (-32.0 / (0.02 * 48000.0)); // 0.0328
     engine->process (left.data(), right.data(), 32);
-    EXPECT_NEAR (engine->stageCurrent.tightenMaxDb, target.tightenMaxDb * k32, 1e-6);
-    EXPECT_NEAR (engine->stageCurrent.shineSideDb, target.shineSideDb * k32, 1e-6);
-    EXPECT_NEAR (engine->stageCurrent.saturateOn, k32, 1e-6);
+    EXPECT_NEAR (engine->getStageSettings().tightenMaxDb, target.tightenMaxDb * k32, 1e-6);
+    EXPECT_NEAR (engine->getStageSettings().shineSideDb, target.shineSideDb * k32, 1e-6);
+    EXPECT_NEAR (engine->getStageSettings().saturateOn, k32, 1e-6);
     const double makeupTarget = std::pow (10.0, 5.05 * 0.05);
-    EXPECT_NEAR (engine->makeupGain, 1.0 + (makeupTarget - 1.0) * k32, 1e-5);
+    EXPECT_NEAR (engine->getMakeupGain(), 1.0 + (makeupTarget - 1.0) * k32, 1e-5);
 
     // A one-sample sub-block covers the distance of one sample's time constant.
-    const float before = engine->stageCurrent.glueAmount;
+    const float before = engine->getStageSettings().glueAmount;
     const double k1 = 1.0 - std::exp (-1.0 / (0.02 * 48000.0));
     engine->process (left.data(), right.data(), 1);
-    EXPECT_NEAR (engine->stageCurrent.glueAmount, before + (4.0 - before) * k1, 1e-6);
+    EXPECT_NEAR (engine->getStageSettings().glueAmount, before + (4.0 - before) * k1, 1e-6);
 
     // 200 ms later (ten time constants) the settings have arrived.
     for (int i = 0; i < 300; ++i)
         engine->process (left.data(), right.data(), 32);
-    EXPECT_NEAR (engine->stageCurrent.tightenMaxDb, target.tightenMaxDb, 1e-3);
-    EXPECT_NEAR (engine->stageCurrent.saturateOn, 1.0f, 1e-3);
+    EXPECT_NEAR (engine->getStageSettings().tightenMaxDb, target.tightenMaxDb, 1e-3);
+    EXPECT_NEAR (engine->getStageSettings().saturateOn, 1.0f, 1e-3);
 }
 
 TEST_F (EngineTest, thirtyThreeSamplesRunTwoSubBlocks)
@@ -191,17 +191,20 @@ TEST_F (EngineTest, thirtyThreeSamplesRunTwoSubBlocks)
     const double k32 = 1.0 - std::exp (-32.0 / 960.0);
     const double k1 = 1.0 - std::exp (-1.0 / 960.0);
     const double afterFirst = 4.0 * k32;
-    EXPECT_NEAR (engine->stageCurrent.glueAmount, afterFirst + (4.0 - afterFirst) * k1, 1e-6);
+    EXPECT_NEAR (engine->getStageSettings().glueAmount, afterFirst + (4.0 - afterFirst) * k1, 1e-6);
 }
 
 TEST_F (EngineTest, toneBandsAboveTheCapAreDisabled)
 {
     auto engine = makeEngine (22050.0);
-    for (const auto& band : engine->toneBands)
+    for (int i = 0; i < mz48::numToneBands; ++i)
+    {
+        const auto& band = engine->getToneAnalyser().getBand (i);
         EXPECT_EQ (band.enabled, band.centreHz < 9922.5f) << band.centreHz;
-    EXPECT_FLOAT_EQ (engine->toneBands[0].centreHz, 31.25f);
-    EXPECT_FLOAT_EQ (engine->toneBands[27].centreHz, 16000.0f);
-    EXPECT_EQ (engine->toneBlockLength, 8820);
+    }
+    EXPECT_FLOAT_EQ (engine->getToneAnalyser().getBand (0).centreHz, 31.25f);
+    EXPECT_FLOAT_EQ (engine->getToneAnalyser().getBand (27).centreHz, 16000.0f);
+    EXPECT_EQ (engine->getToneAnalyser().getBlockLength(), 8820);
 }
 
 TEST_F (EngineTest, finishZeroBypassesEveryToneFilter)
@@ -209,10 +212,10 @@ TEST_F (EngineTest, finishZeroBypassesEveryToneFilter)
     auto engine = makeEngine (48000.0, 512, 0.0f);
     std::vector<float> left (32, 0.1f), right (32, 0.1f);
     engine->process (left.data(), right.data(), 32);
-    EXPECT_EQ (engine->lowBellAppliedDb, 0.0f);
-    EXPECT_EQ (engine->mudAppliedDb, 0.0f);
-    EXPECT_EQ (engine->shineMidAppliedDb, 0.0f);
-    EXPECT_EQ (engine->shineSideAppliedDb, 0.0f);
+    EXPECT_EQ (engine->getLowEnd().getLowBellAppliedDb(), 0.0f);
+    EXPECT_EQ (engine->getMudBell().getAppliedDb(), 0.0f);
+    EXPECT_EQ (engine->getShine().getMidAppliedDb(), 0.0f);
+    EXPECT_EQ (engine->getShine().getSideAppliedDb(), 0.0f);
 }
 
 TEST_F (EngineTest, toneFiltersAreRedesignedOnlyPastTheStep)
@@ -220,14 +223,14 @@ TEST_F (EngineTest, toneFiltersAreRedesignedOnlyPastTheStep)
     auto engine = makeEngine (48000.0, 512, 5.0f);
     std::vector<float> left (32, 0.0f), right (32, 0.0f);
     engine->process (left.data(), right.data(), 32);
-    EXPECT_FLOAT_EQ (engine->lowBellAppliedDb, 2.0f);
-    EXPECT_FLOAT_EQ (engine->shineSideAppliedDb, 5.625f);
+    EXPECT_FLOAT_EQ (engine->getLowEnd().getLowBellAppliedDb(), 2.0f);
+    EXPECT_FLOAT_EQ (engine->getShine().getSideAppliedDb(), 5.625f);
 
     // A bell target 0.004 dB away is never reached by a redesign.
     engine->finish = 5.01f;
     for (int i = 0; i < 200; ++i)
         engine->process (left.data(), right.data(), 32);
-    EXPECT_FLOAT_EQ (engine->lowBellAppliedDb, 2.0f);
+    EXPECT_FLOAT_EQ (engine->getLowEnd().getLowBellAppliedDb(), 2.0f);
 
     // Further on, the bell is redesigned once the accumulated move exceeds 0.005 dB.
     engine->finish = 5.05f;
@@ -235,11 +238,11 @@ TEST_F (EngineTest, toneFiltersAreRedesignedOnlyPastTheStep)
     for (int i = 0; i < 200 && !moved; ++i)
     {
         engine->process (left.data(), right.data(), 32);
-        moved = engine->lowBellAppliedDb != 2.0f;
+        moved = engine->getLowEnd().getLowBellAppliedDb() != 2.0f;
     }
     ASSERT_TRUE (moved);
-    EXPECT_GT (engine->lowBellAppliedDb - 2.0f, 0.005f);
-    EXPECT_LT (engine->lowBellAppliedDb - 2.0f, 0.0055f);
+    EXPECT_GT (engine->getLowEnd().getLowBellAppliedDb() - 2.0f, 0.005f);
+    EXPECT_LT (engine->getLowEnd().getLowBellAppliedDb() - 2.0f, 0.0055f);
 }
 
 TEST_F (EngineTest, silenceShowsNoWeightOrShine)
@@ -247,10 +250,10 @@ TEST_F (EngineTest, silenceShowsNoWeightOrShine)
     auto engine = makeEngine (48000.0, 512, 10.0f);
     std::vector<float> left (512, 0.0f), right (512, 0.0f);
     engine->process (left.data(), right.data(), 512);
-    EXPECT_EQ (engine->stageActivity[1], 0.0f);
-    EXPECT_EQ (engine->stageActivity[4], 0.0f);
-    EXPECT_EQ (engine->heardSeconds, 0.0);
-    EXPECT_DOUBLE_EQ (engine->seconds, 512.0 / 48000.0);
+    EXPECT_EQ (engine->getStageActivity()[1], 0.0f);
+    EXPECT_EQ (engine->getStageActivity()[4], 0.0f);
+    EXPECT_EQ (engine->getHeardSeconds(), 0.0);
+    EXPECT_DOUBLE_EQ (engine->getSeconds(), 512.0 / 48000.0);
 }
 
 TEST_F (EngineTest, everyRateGivesFiniteBoundedOutputAtFullFinish)
@@ -316,8 +319,8 @@ TEST_F (EngineTest, anUnpreparedEngineLeavesTheAudioAlone)
         EXPECT_EQ (call->left[i], 0.25f);
         EXPECT_EQ (call->right[i], -0.25f);
     }
-    EXPECT_EQ (call->engine.seconds, 0.0);
-    EXPECT_EQ (call->engine.sampleCounter, 0);
+    EXPECT_EQ (call->engine.getSeconds(), 0.0);
+    EXPECT_EQ (call->engine.getSampleCounter(), 0);
 }
 
 TEST_F (EngineTest, aNonFiniteStateIsClearedWithinOneSubBlock)
@@ -356,7 +359,7 @@ TEST_F (EngineTest, aNonFiniteStateIsClearedWithinOneSubBlock)
     const double expected = rms (reference, 48000);
     ASSERT_GT (expected, 0.1);
     EXPECT_NEAR (rms (output, restart + 48000), expected, 0.01 * expected);
-    EXPECT_TRUE (std::isfinite (engine->guardGain));
-    EXPECT_TRUE (std::isfinite (engine->lowCorrelation));
-    EXPECT_TRUE (std::isfinite (engine->learner.shortTermLufs));
+    EXPECT_TRUE (std::isfinite (engine->getGuard().getGain()));
+    EXPECT_TRUE (std::isfinite (engine->getLowEndMeter().getCorrelation()));
+    EXPECT_TRUE (std::isfinite (engine->getLearner().shortTermLufs));
 }

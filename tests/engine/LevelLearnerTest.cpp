@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "support/EngineTestPeer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -30,7 +31,7 @@ class LevelLearnerTest : public testing::Test
 protected:
     void SetUp() override { engine->prepare (48000.0, 512); }
 
-    mz48::LevelLearner& learner() { return engine->learner; }
+    mz48::LevelLearner& learner() { return mz48::EngineTestPeer::learner (*engine); }
 
     /** Feeds `count` whole learner blocks of a stereo 1 kHz sine of peak `amplitude`. */
     void feedSine (float amplitude, int count)
@@ -44,14 +45,14 @@ protected:
                     amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 *
                                                               (sinePosition + i) / 48000.0));
             sinePosition += length;
-            engine->measureLearnInput (block.data(), block.data(), length);
+            learner().measureLearnInput (block.data(), block.data(), length);
         }
     }
 
     void feedBlocks (double lufs, int count)
     {
         for (int b = 0; b < count; ++b)
-            engine->addLearnBlock (meanSquareFor (lufs));
+            learner().addLearnBlock (meanSquareFor (lufs));
     }
 
     /** Brings a fresh learner into `state` with a steady -12 LUFS mix. */
@@ -67,7 +68,7 @@ protected:
     void runRamp (int samples)
     {
         for (int i = 0; i < samples; ++i)
-            engine->nextLearnedGain();
+            learner().nextLearnedGain();
     }
 
     std::unique_ptr<mz48::Engine> engine = std::make_unique<mz48::Engine>();
@@ -135,7 +136,7 @@ TEST_F (LevelLearnerTest, silenceAndQuietMixesNeverLeaveWaiting)
         engine = std::make_unique<mz48::Engine>();
         engine->prepare (48000.0, 512);
         for (int b = 0; b < 700; ++b)
-            engine->addLearnBlock (c.meanSquare);
+            learner().addLearnBlock (c.meanSquare);
         EXPECT_EQ (learner().learnState, learnWaiting);
         EXPECT_EQ (learner().listenCount, 0);
         EXPECT_TRUE (learner().history.empty());
@@ -166,7 +167,7 @@ TEST_F (LevelLearnerTest, shortTermLoudnessIsTheMeanOfTheLastThirtyBlocks)
 
 TEST_F (LevelLearnerTest, gainRampsLinearlyOverTwoSecondsAndEndsExactly)
 {
-    engine->setLearnedLevel (-12.0f);
+    learner().setLearnedLevel (-12.0f);
     const float target = std::pow (10.0f, -0.3f);
     EXPECT_FLOAT_EQ (learner().gainTarget, target);
     EXPECT_EQ (learner().gainStepsLeft, 96000);
@@ -176,24 +177,24 @@ TEST_F (LevelLearnerTest, gainRampsLinearlyOverTwoSecondsAndEndsExactly)
     EXPECT_NEAR (learner().learnedGain, (1.0f + target) / 2.0f, 2e-3f);
     runRamp (47999);
     EXPECT_NE (learner().learnedGain, target);
-    EXPECT_EQ (engine->nextLearnedGain(), target) << "the last step lands on the target exactly";
-    EXPECT_EQ (engine->nextLearnedGain(), target);
+    EXPECT_EQ (learner().nextLearnedGain(), target) << "the last step lands on the target exactly";
+    EXPECT_EQ (learner().nextLearnedGain(), target);
     EXPECT_EQ (learner().gainStepsLeft, 0);
 
     // A new level in mid-ramp starts a fresh 2 s ramp from where the gain stands.
-    engine->setLearnedLevel (-30.0f);
+    learner().setLearnedLevel (-30.0f);
     runRamp (1000);
     const float standing = learner().learnedGain;
-    engine->setLearnedLevel (-18.0f);
+    learner().setLearnedLevel (-18.0f);
     EXPECT_EQ (learner().gainStepsLeft, 96000);
     EXPECT_FLOAT_EQ (learner().gainStep, (1.0f - standing) / 96000.0f);
 }
 
 TEST_F (LevelLearnerTest, extremeLevelsAreClampedInTheTrim)
 {
-    engine->setLearnedLevel (-50.0f);
+    learner().setLearnedLevel (-50.0f);
     EXPECT_FLOAT_EQ (learner().learnedTrimDb, 12.0f);
-    engine->setLearnedLevel (10.0f);
+    learner().setLearnedLevel (10.0f);
     EXPECT_FLOAT_EQ (learner().learnedTrimDb, -24.0f);
     engine->lockLearnedLevel (30.0f, -60.0f);
     EXPECT_FLOAT_EQ (learner().learnedTrimDb, 12.0f);
@@ -353,7 +354,7 @@ TEST_F (LevelLearnerTest, restoredLevelLocksAtOnceWithoutARamp)
         EXPECT_EQ (learner().listenCount, 600);
         EXPECT_EQ (learner().relearnCount, 0);
         EXPECT_TRUE (learner().history.empty());
-        EXPECT_EQ (engine->nextLearnedGain(), learner().gainTarget);
+        EXPECT_EQ (learner().nextLearnedGain(), learner().gainTarget);
     }
 }
 
@@ -387,7 +388,7 @@ TEST_F (LevelLearnerTest, chainRunsAtTheLearnedLevelButTheOutputStaysAtTheInputL
     const auto input = left;
     engine->process (left.data(), right.data(), n);
 
-    const int k = engine->lookahead;
+    const int k = engine->getGuard().getLookahead();
     for (int i = k; i < n; ++i)
         ASSERT_NEAR (left[static_cast<size_t> (i)], input[static_cast<size_t> (i - k)], 1e-6f) << i;
 }
@@ -461,12 +462,12 @@ TEST (LevelLearning, aLoneClickDoesNotSetTheLevelOfTheSong)
                         if (t == clickAt)
                             left[static_cast<size_t> (i)] = click;
                     }
-                    engine->measureLearnInput (left.data(), right.data(), 512);
+                    mz48::EngineTestPeer::learner (*engine).measureLearnInput (left.data(), right.data(), 512);
                     if (offset + 512 < silence)
-                        listenedInSilence = listenedInSilence || engine->learner.learnState != learnWaiting;
+                        listenedInSilence = listenedInSilence || engine->getLearner().learnState != learnWaiting;
                 }
                 EXPECT_FALSE (listenedInSilence) << "a click in silence is not music";
-                return std::make_pair (engine->learner.learnedTrimDb, engine->learner.learnState);
+                return std::make_pair (engine->getLearner().learnedTrimDb, engine->getLearner().learnState);
             };
 
             const auto clean = learn (0.0f);
@@ -512,11 +513,11 @@ TEST (LevelLearning, musicNeverCountsAsAClick)
             {
                 for (long i = 0; i < 512; ++i)
                     block[static_cast<size_t> (i)] = signal (offset + i, rate);
-                engine.measureLearnInput (block.data(), block.data(), 512);
-                clicks += engine.learner.ringClick[static_cast<size_t> ((engine.learner.ringIndex + 29) % 30)] ? 1 : 0;
+                mz48::EngineTestPeer::learner (engine).measureLearnInput (block.data(), block.data(), 512);
+                clicks += engine.getLearner().ringClick[static_cast<size_t> ((engine.getLearner().ringIndex + 29) % 30)] ? 1 : 0;
             }
             EXPECT_EQ (clicks, 0);
-            EXPECT_EQ (engine.songLoudnessOfRing(), engine.learner.shortTermLufs);
+            EXPECT_EQ (mz48::EngineTestPeer::learner (engine).songLoudnessOfRing(), engine.getLearner().shortTermLufs);
         }
     }
 }

@@ -117,7 +117,7 @@ EngineLoudness engineLoudness (Stereo s)
     engine->prepare (rate, 4096);
     engine->lockLearnedLevel (0.0f, -18.0f);
     engine->process (s.left.data(), s.right.data(), static_cast<int> (s.left.size()));
-    return {engine->integratedLufs, engine->inputPeakDb, engine->plrDb};
+    return {engine->getLoudness().getIntegratedLufs(), engine->getLoudness().getInputPeakDb(), engine->getLoudness().getPlrDb()};
 }
 
 float samplePeakDb (const Stereo& s)

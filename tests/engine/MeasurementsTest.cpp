@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "support/EngineTestPeer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -38,7 +39,7 @@ protected:
     /** Runs `seconds` of a generated signal through Engine::process in 1024-sample calls. */
     static void run (mz48::Engine& e, double seconds, const Generator& generate)
     {
-        const int n = static_cast<int> (seconds * e.sampleRate);
+        const int n = static_cast<int> (seconds * e.getSampleRate());
         std::vector<float> left (1024), right (1024);
         for (int offset = 0; offset < n; offset += 1024)
         {
@@ -84,7 +85,7 @@ TEST_F (MeasurementsTest, truePeakOfKnownSequences)
                 signal[static_cast<size_t> (i)] = c.sample (i);
             e->measureTruePeak (channel == 0 ? signal.data() : zeros.data(),
                                 channel == 0 ? zeros.data() : signal.data(), c.length);
-            EXPECT_NEAR (std::pow (10.0f, e->truePeakDb / 20.0f), c.expectedPeak, c.tolerance);
+            EXPECT_NEAR (std::pow (10.0f, e->getTruePeakDb() / 20.0f), c.expectedPeak, c.tolerance);
         }
 
     // The 45-degree sine peaks at -3.01 dBFS in its samples and at 0 dBTP between them.
@@ -94,27 +95,27 @@ TEST_F (MeasurementsTest, truePeakOfKnownSequences)
         left[i] = right[i] = (i / 2) % 2 == 0 ? 0.70710678f : -0.70710678f;
     e->measureTruePeak (left.data(), right.data(), 4800);
     e->process (left.data(), right.data(), 4800);
-    EXPECT_NEAR (e->inputPeakDb, -3.01f, 0.005f);
-    EXPECT_NEAR (e->truePeakDb, 0.0f, 0.2f);
+    EXPECT_NEAR (e->getLoudness().getInputPeakDb(), -3.01f, 0.005f);
+    EXPECT_NEAR (e->getTruePeakDb(), 0.0f, 0.2f);
 }
 
 TEST_F (MeasurementsTest, truePeakCountsASampleAtOnceAndAResetForgetsTheHistory)
 {
     const float zero = 0.0f, half = 0.5f;
     engine->measureTruePeak (&zero, &zero, 1);
-    EXPECT_EQ (engine->truePeakDb, -120.0f) << "silence";
+    EXPECT_EQ (engine->getTruePeakDb(), -120.0f) << "silence";
 
     engine->measureTruePeak (&half, &zero, 1);
-    EXPECT_FLOAT_EQ (engine->truePeakDb, dB (0.5)) << "the sample itself";
+    EXPECT_FLOAT_EQ (engine->getTruePeakDb(), dB (0.5)) << "the sample itself";
     const std::vector<float> zeros (32);
     engine->measureTruePeak (zeros.data(), zeros.data(), 32);
-    EXPECT_FLOAT_EQ (engine->truePeakDb, dB (0.5)) << "a lone sample's neighbours interpolate lower";
+    EXPECT_FLOAT_EQ (engine->getTruePeakDb(), dB (0.5)) << "a lone sample's neighbours interpolate lower";
 
     // A reset forgets the history as well as the peak: what follows reads as silence.
     engine->measureTruePeak (&half, &half, 1);
     engine->resetMeasurements();
     engine->measureTruePeak (zeros.data(), zeros.data(), 32);
-    EXPECT_EQ (engine->truePeakDb, -120.0f);
+    EXPECT_EQ (engine->getTruePeakDb(), -120.0f);
 }
 
 TEST_F (MeasurementsTest, truePeakCarriesTheHistoryFromCallToCall)
@@ -130,13 +131,13 @@ TEST_F (MeasurementsTest, truePeakCarriesTheHistoryFromCallToCall)
     auto split = makeEngine();
     for (int offset = 0; offset < 480; offset += 3)
         split->measureTruePeak (signal.data() + offset, signal.data() + offset, 3);
-    EXPECT_EQ (split->truePeakDb, whole->truePeakDb);
+    EXPECT_EQ (split->getTruePeakDb(), whole->getTruePeakDb());
 }
 
 //==============================================================================
 TEST_F (MeasurementsTest, inputPeakIsTheTrimmedInput)
 {
-    engine->inGain = engine->inGainTarget = 0.5f;
+    mz48::EngineTestPeer::inGain (*engine) = engine->inGainTarget = 0.5f;
     std::mt19937 generator (3);
     std::uniform_real_distribution<float> noise (-0.7f, 0.7f);
     run (*engine, 0.2,
@@ -145,21 +146,21 @@ TEST_F (MeasurementsTest, inputPeakIsTheTrimmedInput)
              l = noise (generator);
              r = i == 5000 ? -0.8f : noise (generator);
          });
-    EXPECT_NEAR (engine->inputPeakDb, dB (0.4), 1e-5f);
+    EXPECT_NEAR (engine->getLoudness().getInputPeakDb(), dB (0.4), 1e-5f);
 
     auto quiet = makeEngine();
     run (*quiet, 1.0, [] (int, float& l, float& r) { l = r = 0.0f; });
-    EXPECT_EQ (quiet->inputPeakDb, -120.0f);
-    EXPECT_EQ (quiet->integratedLufs, -120.0f);
-    EXPECT_EQ (quiet->plrDb, 0.0f);
-    EXPECT_EQ (quiet->lowCorrelation, 1.0f);
-    EXPECT_EQ (quiet->lowSideDb, -120.0f);
-    EXPECT_EQ (quiet->toneSeconds, 0.0);
+    EXPECT_EQ (quiet->getLoudness().getInputPeakDb(), -120.0f);
+    EXPECT_EQ (quiet->getLoudness().getIntegratedLufs(), -120.0f);
+    EXPECT_EQ (quiet->getLoudness().getPlrDb(), 0.0f);
+    EXPECT_EQ (quiet->getLowEndMeter().getCorrelation(), 1.0f);
+    EXPECT_EQ (quiet->getLowEndMeter().getSideDb(), -120.0f);
+    EXPECT_EQ (quiet->getToneAnalyser().getToneSeconds(), 0.0);
 }
 
 TEST_F (MeasurementsTest, peakToLoudnessFollowsEachBlockEnd)
 {
-    const int block = engine->blockLength;
+    const int block = engine->getLoudness().getBlockLength();
     ASSERT_EQ (block, 19200);
     std::vector<float> left (static_cast<size_t> (block)), right (static_cast<size_t> (block));
     const auto fill = [&] (int from, int to, int start)
@@ -174,19 +175,19 @@ TEST_F (MeasurementsTest, peakToLoudnessFollowsEachBlockEnd)
         fill (0, block, b * block);
         engine->process (left.data(), right.data(), block);
     }
-    EXPECT_NEAR (engine->integratedLufs, -20.26f, 0.02f);
-    const float before = engine->plrDb;
-    EXPECT_FLOAT_EQ (before, engine->inputPeakDb - engine->integratedLufs);
+    EXPECT_NEAR (engine->getLoudness().getIntegratedLufs(), -20.26f, 0.02f);
+    const float before = engine->getLoudness().getPlrDb();
+    EXPECT_FLOAT_EQ (before, engine->getLoudness().getInputPeakDb() - engine->getLoudness().getIntegratedLufs());
 
     // A spike raises the input peak at once and the ratio only when its block is complete.
     fill (0, block, 2 * block);
     left[100] = 0.9f;
     engine->process (left.data(), right.data(), 1000);
-    EXPECT_NEAR (engine->inputPeakDb, dB (0.9), 1e-5f);
-    EXPECT_EQ (engine->plrDb, before);
+    EXPECT_NEAR (engine->getLoudness().getInputPeakDb(), dB (0.9), 1e-5f);
+    EXPECT_EQ (engine->getLoudness().getPlrDb(), before);
     engine->process (left.data() + 1000, right.data() + 1000, block - 1000);
-    EXPECT_FLOAT_EQ (engine->plrDb, engine->inputPeakDb - engine->integratedLufs);
-    EXPECT_GT (engine->plrDb, before + 15.0f);
+    EXPECT_FLOAT_EQ (engine->getLoudness().getPlrDb(), engine->getLoudness().getInputPeakDb() - engine->getLoudness().getIntegratedLufs());
+    EXPECT_GT (engine->getLoudness().getPlrDb(), before + 15.0f);
 }
 
 //==============================================================================
@@ -218,8 +219,8 @@ TEST_F (MeasurementsTest, lowEndCorrelationAndSideLevel)
                  l = static_cast<float> (0.3 * std::sin (phase));
                  r = c.right (phase);
              });
-        EXPECT_NEAR (e->lowCorrelation, c.correlation, c.correlationTolerance);
-        EXPECT_NEAR (e->lowSideDb, c.sideDb, c.sideTolerance);
+        EXPECT_NEAR (e->getLowEndMeter().getCorrelation(), c.correlation, c.correlationTolerance);
+        EXPECT_NEAR (e->getLowEndMeter().getSideDb(), c.sideDb, c.sideTolerance);
     }
 }
 
@@ -241,13 +242,13 @@ TEST_F (MeasurementsTest, harshFiguresFromTheEventCounts)
     {
         auto e = makeEngine();
         for (int band = 0; band < 3; ++band)
-            e->harshEvents[band] = c.events[band];
-        e->heardSeconds = c.heardSeconds;
+            mz48::EngineTestPeer::harshEvents (*e, band) = c.events[band];
+        mz48::EngineTestPeer::heardSeconds (*e) = c.heardSeconds;
 
         std::vector<float> silence (32);
         e->process (silence.data(), silence.data(), 32); // silence is not heard and counts no event
-        EXPECT_FLOAT_EQ (e->harshPerMinute, c.perMinute);
-        EXPECT_EQ (e->harshHz, c.hz);
+        EXPECT_FLOAT_EQ (e->getReport().harshPerMinute, c.perMinute);
+        EXPECT_EQ (e->getReport().harshHz, c.hz);
     }
 }
 
@@ -286,12 +287,12 @@ TEST_F (MeasurementsTest, harshBurstsCountOnceEach)
         double total = 0.0;
         for (int band = 0; band < 3; ++band)
         {
-            EXPECT_EQ (e->harshEvents[band], c.events[band]) << band;
-            total += e->harshEvents[band];
+            EXPECT_EQ (e->getDeHarsh().getHarshEvents (band), c.events[band]) << band;
+            total += e->getDeHarsh().getHarshEvents (band);
         }
-        EXPECT_EQ (e->harshHz, c.hz);
-        EXPECT_NEAR (e->heardSeconds, 3.9, 0.03) << "heard from the first 100 ms learner block on";
-        EXPECT_FLOAT_EQ (e->harshPerMinute, static_cast<float> (total / (e->heardSeconds / 60.0)));
+        EXPECT_EQ (e->getReport().harshHz, c.hz);
+        EXPECT_NEAR (e->getHeardSeconds(), 3.9, 0.03) << "heard from the first 100 ms learner block on";
+        EXPECT_FLOAT_EQ (e->getReport().harshPerMinute, static_cast<float> (total / (e->getHeardSeconds() / 60.0)));
     }
 }
 
@@ -303,35 +304,35 @@ TEST_F (MeasurementsTest, analyseToneFromKnownBandLevels)
     {
         for (int i = 0; i < mz48::numToneBands; ++i)
         {
-            auto& band = engine->toneBands[i];
+            auto& band = mz48::EngineTestPeer::toneBand (*engine, i);
             const double tilt = 2.0 * std::log2 (band.centreHz / 1000.0);
             band.smoothedEnergy = std::pow (10.0, (levelDb (i) - tilt) / 10.0);
         }
-        engine->analyseTone();
+        mz48::EngineTestPeer::toneAnalyser (*engine).analyseTone();
     };
 
     setLevels ([] (int) { return 0.0; });
-    EXPECT_NEAR (engine->toneLowDb, 0.0f, 1e-5f);
-    EXPECT_NEAR (engine->toneLowMidDb, 0.0f, 1e-5f);
-    EXPECT_NEAR (engine->tonePresDb, 0.0f, 1e-5f);
-    EXPECT_NEAR (engine->toneAirDb, 0.0f, 1e-5f);
-    EXPECT_NEAR (engine->tonePeakDb, 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->getToneAnalyser().getLowDb(), 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->getToneAnalyser().getLowMidDb(), 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->getToneAnalyser().getPresDb(), 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->getToneAnalyser().getAirDb(), 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->getToneAnalyser().getPeakDb(), 0.0f, 1e-5f);
 
     // Bands 1..7 are 39..157 Hz; band 20 is 3175 Hz, one of the four presence bands.
     setLevels ([] (int i) { return i >= 1 && i <= 7 ? 3.0 : (i == 20 ? 6.0 : 0.0); });
-    EXPECT_NEAR (engine->toneLowDb, 3.0f, 1e-5f);
-    EXPECT_NEAR (engine->toneLowMidDb, 0.0f, 1e-5f);
-    EXPECT_NEAR (engine->tonePresDb, 10.0 * std::log10 ((3.0 + std::pow (10.0, 0.6)) / 4.0), 1e-5);
-    EXPECT_NEAR (engine->tonePeakDb, 6.0f, 1e-5f);
-    EXPECT_NEAR (engine->tonePeakHz, 3174.8f, 0.1f);
+    EXPECT_NEAR (engine->getToneAnalyser().getLowDb(), 3.0f, 1e-5f);
+    EXPECT_NEAR (engine->getToneAnalyser().getLowMidDb(), 0.0f, 1e-5f);
+    EXPECT_NEAR (engine->getToneAnalyser().getPresDb(), 10.0 * std::log10 ((3.0 + std::pow (10.0, 0.6)) / 4.0), 1e-5);
+    EXPECT_NEAR (engine->getToneAnalyser().getPeakDb(), 6.0f, 1e-5f);
+    EXPECT_NEAR (engine->getToneAnalyser().getPeakHz(), 3174.8f, 0.1f);
 
     // The band average itself: power mean, and 0 when no enabled band lies in the range.
     std::array<double, mz48::numToneBands> levels{};
     levels[15] = 10.0;
-    EXPECT_NEAR (mz48::bandAverageDb (engine->toneBands, levels, 950.0, 1050.0), 10.0, 1e-9);
-    EXPECT_NEAR (mz48::bandAverageDb (engine->toneBands, levels, 500.0, 2000.0), 10.0 * std::log10 ((10.0 + 6.0) / 7.0),
+    EXPECT_NEAR (mz48::bandAverageDb (mz48::EngineTestPeer::toneBands (*engine), levels, 950.0, 1050.0), 10.0, 1e-9);
+    EXPECT_NEAR (mz48::bandAverageDb (mz48::EngineTestPeer::toneBands (*engine), levels, 500.0, 2000.0), 10.0 * std::log10 ((10.0 + 6.0) / 7.0),
                  1e-9);
-    EXPECT_EQ (mz48::bandAverageDb (engine->toneBands, levels, 30000.0, 40000.0), 0.0);
+    EXPECT_EQ (mz48::bandAverageDb (mz48::EngineTestPeer::toneBands (*engine), levels, 30000.0, 40000.0), 0.0);
 }
 
 TEST_F (MeasurementsTest, toneBumpAndAirFollowTheRate)
@@ -359,21 +360,21 @@ TEST_F (MeasurementsTest, toneBumpAndAirFollowTheRate)
              [&] (int i, float& l, float& r)
              { l = r = noise (generator) + static_cast<float> (0.1 * std::sin (twoPi * c.sineHz * i / c.rate)); });
 
-        EXPECT_NEAR (e->toneSeconds, 1.2, 1e-9) << "three accepted 400 ms blocks";
+        EXPECT_NEAR (e->getToneAnalyser().getToneSeconds(), 1.2, 1e-9) << "three accepted 400 ms blocks";
         if (c.peakHz > 0.0f)
         {
-            EXPECT_NEAR (e->tonePeakHz, c.peakHz, 0.1f);
-            EXPECT_GT (e->tonePeakDb, 6.0f);
+            EXPECT_NEAR (e->getToneAnalyser().getPeakHz(), c.peakHz, 0.1f);
+            EXPECT_GT (e->getToneAnalyser().getPeakDb(), 6.0f);
         }
         else
         {
-            EXPECT_NE (e->tonePeakHz, 6349.6f);
-            EXPECT_LE (e->tonePeakHz, 5040.0f);
+            EXPECT_NE (e->getToneAnalyser().getPeakHz(), 6349.6f);
+            EXPECT_LE (e->getToneAnalyser().getPeakHz(), 5040.0f);
         }
         if (c.airMeasured)
-            EXPECT_NE (e->toneAirDb, 0.0f);
+            EXPECT_NE (e->getToneAnalyser().getAirDb(), 0.0f);
         else
-            EXPECT_EQ (e->toneAirDb, 0.0f);
+            EXPECT_EQ (e->getToneAnalyser().getAirDb(), 0.0f);
     }
 }
 
@@ -381,22 +382,22 @@ TEST_F (MeasurementsTest, quietToneBlocksAreDropped)
 {
     // A mid signal of mean square 9e-6 is under the 1e-5 floor.
     run (*engine, 1.2, [] (int i, float& l, float& r) { l = r = i % 2 == 0 ? 0.003f : -0.003f; });
-    EXPECT_EQ (engine->toneSeconds, 0.0);
-    EXPECT_EQ (engine->tonePeakDb, 0.0f);
-    for (const auto& band : engine->toneBands)
+    EXPECT_EQ (engine->getToneAnalyser().getToneSeconds(), 0.0);
+    EXPECT_EQ (engine->getToneAnalyser().getPeakDb(), 0.0f);
+    for (const auto& band : mz48::EngineTestPeer::toneBands (*engine))
         EXPECT_EQ (band.smoothedEnergy, 0.0);
 
     run (*engine, 0.4,
          [] (int i, float& l, float& r)
          { l = r = static_cast<float> (0.3 * std::sin (twoPi * 1000.0 * i / 48000.0)); });
-    EXPECT_NEAR (engine->toneSeconds, 0.4, 1e-9);
-    const double energy = engine->toneBands[15].smoothedEnergy;
+    EXPECT_NEAR (engine->getToneAnalyser().getToneSeconds(), 0.4, 1e-9);
+    const double energy = engine->getToneAnalyser().getBand (15).smoothedEnergy;
     EXPECT_GT (energy, 0.0);
 
     // A quiet block in between leaves the smoothed energies as they were, without decay.
     run (*engine, 0.4, [] (int, float& l, float& r) { l = r = 0.0f; });
-    EXPECT_EQ (engine->toneBands[15].smoothedEnergy, energy);
-    EXPECT_EQ (engine->toneBands[15].blockEnergy, 0.0);
+    EXPECT_EQ (engine->getToneAnalyser().getBand (15).smoothedEnergy, energy);
+    EXPECT_EQ (engine->getToneAnalyser().getBand (15).blockEnergy, 0.0);
 }
 
 TEST_F (MeasurementsTest, toneSmoothingDecaysInRealTimeAndSumsOffline)
@@ -405,7 +406,7 @@ TEST_F (MeasurementsTest, toneSmoothingDecaysInRealTimeAndSumsOffline)
     auto offline = makeEngine();
     offline->realtime = false;
 
-    const int block = live->toneBlockLength;
+    const int block = live->getToneAnalyser().getBlockLength();
     std::mt19937 generator (5);
     std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
     std::vector<float> left (static_cast<size_t> (block)), right (static_cast<size_t> (block));
@@ -418,14 +419,14 @@ TEST_F (MeasurementsTest, toneSmoothingDecaysInRealTimeAndSumsOffline)
         live->process (left.data(), right.data(), block);
         offline->process (l2.data(), r2.data(), block);
 
-        const double liveEnergy = live->toneBands[15].smoothedEnergy;
-        const double offlineEnergy = offline->toneBands[15].smoothedEnergy;
+        const double liveEnergy = live->getToneAnalyser().getBand (15).smoothedEnergy;
+        const double offlineEnergy = offline->getToneAnalyser().getBand (15).smoothedEnergy;
         const double blockEnergy = offlineEnergy - previousOffline;
-        EXPECT_NEAR (liveEnergy, live->toneDecay * previousLive + blockEnergy, 1e-9 * liveEnergy);
+        EXPECT_NEAR (liveEnergy, mz48::EngineTestPeer::toneDecay (*live) * previousLive + blockEnergy, 1e-9 * liveEnergy);
         previousLive = liveEnergy;
         previousOffline = offlineEnergy;
     }
-    EXPECT_NEAR (live->toneDecay, std::exp (-0.4 / 30.0), 1e-15);
+    EXPECT_NEAR (mz48::EngineTestPeer::toneDecay (*live), std::exp (-0.4 / 30.0), 1e-15);
     EXPECT_LT (previousLive, previousOffline);
 }
 
@@ -447,50 +448,50 @@ TEST_F (MeasurementsTest, resetRestartsEveryFigureAndMeterButNotTheChainOrTheLea
         e->process (left.data(), right.data(), 48000);
         e->measureTruePeak (left.data(), right.data(), 48000);
     }
-    ASSERT_GT (e->guardMaxDb, 0.0f);
-    ASSERT_NE (e->lowCorrelation, 1.0f);
-    ASSERT_GT (e->toneSeconds, 0.0);
-    ASSERT_GT (e->integratedLufs, -70.0f);
+    ASSERT_GT (e->getGuard().getMaxReductionDb(), 0.0f);
+    ASSERT_NE (e->getLowEndMeter().getCorrelation(), 1.0f);
+    ASSERT_GT (e->getToneAnalyser().getToneSeconds(), 0.0);
+    ASSERT_GT (e->getLoudness().getIntegratedLufs(), -70.0f);
 
-    const auto learner = e->learner;
-    const float guardGain = e->guardGain;
-    const float glue = e->glueSlowDb;
+    const auto learner = e->getLearner();
+    const float guardGain = e->getGuard().getGain();
+    const float glue = e->getGlue().getSlowDb();
     e->resetMeasurements();
 
-    EXPECT_EQ (e->seconds, 0.0);
-    EXPECT_EQ (e->truePeakDb, -120.0f);
-    EXPECT_EQ (e->lowCorrelation, 1.0f);
-    EXPECT_EQ (e->lowSideDb, -120.0f);
-    EXPECT_EQ (e->harshPerMinute, 0.0f);
-    EXPECT_EQ (e->harshHz, 0.0f);
-    EXPECT_EQ (e->plrDb, 0.0f);
-    EXPECT_EQ (e->inputPeakDb, -120.0f);
-    EXPECT_EQ (e->integratedLufs, -120.0f);
-    EXPECT_EQ (e->guardMaxDb, 0.0f);
-    EXPECT_EQ (e->toneSeconds, 0.0);
+    EXPECT_EQ (e->getSeconds(), 0.0);
+    EXPECT_EQ (e->getTruePeakDb(), -120.0f);
+    EXPECT_EQ (e->getLowEndMeter().getCorrelation(), 1.0f);
+    EXPECT_EQ (e->getLowEndMeter().getSideDb(), -120.0f);
+    EXPECT_EQ (e->getReport().harshPerMinute, 0.0f);
+    EXPECT_EQ (e->getReport().harshHz, 0.0f);
+    EXPECT_EQ (e->getLoudness().getPlrDb(), 0.0f);
+    EXPECT_EQ (e->getLoudness().getInputPeakDb(), -120.0f);
+    EXPECT_EQ (e->getLoudness().getIntegratedLufs(), -120.0f);
+    EXPECT_EQ (e->getGuard().getMaxReductionDb(), 0.0f);
+    EXPECT_EQ (e->getToneAnalyser().getToneSeconds(), 0.0);
     for (const float figure :
-         {e->toneLowDb, e->toneLowMidDb, e->tonePresDb, e->toneAirDb, e->tonePeakDb, e->tonePeakHz})
+         {e->getToneAnalyser().getLowDb(), e->getToneAnalyser().getLowMidDb(), e->getToneAnalyser().getPresDb(), e->getToneAnalyser().getAirDb(), e->getToneAnalyser().getPeakDb(), e->getToneAnalyser().getPeakHz()})
         EXPECT_EQ (figure, 0.0f);
 
-    EXPECT_EQ (e->blockSum, 0.0);
-    EXPECT_EQ (e->blockCount, 0);
-    EXPECT_EQ (e->gatedCount, 0);
-    for (int bin = 0; bin < mz48::Engine::histogramBins; ++bin)
-        ASSERT_EQ (e->histogramCount[bin], 0);
-    EXPECT_EQ (e->lowLL + e->lowRR + e->lowLR, 0.0);
-    EXPECT_EQ (e->heardSeconds, 0.0);
-    EXPECT_EQ (e->toneCount, 0);
-    for (const auto& band : e->toneBands)
+    EXPECT_EQ (e->getLoudness().getBlockSum(), 0.0);
+    EXPECT_EQ (e->getLoudness().getBlockCount(), 0);
+    EXPECT_EQ (e->getLoudness().getGatedCount(), 0);
+    for (int bin = 0; bin < mz48::LoudnessMeter::histogramBins; ++bin)
+        ASSERT_EQ (e->getLoudness().getHistogramCount (bin), 0);
+    EXPECT_EQ (e->getLowEndMeter().getLL() + e->getLowEndMeter().getRR() + e->getLowEndMeter().getLR(), 0.0);
+    EXPECT_EQ (e->getHeardSeconds(), 0.0);
+    EXPECT_EQ (e->getToneAnalyser().getCount(), 0);
+    for (const auto& band : mz48::EngineTestPeer::toneBands (*e))
         EXPECT_EQ (band.smoothedEnergy + band.blockEnergy + band.state[0][0] + band.state[1][1], 0.0);
     const std::vector<float> zeros (mz48::TruePeakMeter::tapsPerPhase);
-    for (auto& meter : e->truePeakMeters)
+    for (auto& meter : mz48::EngineTestPeer::truePeakMeters (*e))
         EXPECT_EQ (meter.process (zeros.data(), mz48::TruePeakMeter::tapsPerPhase), 0.0f) << "history cleared";
-    for (const auto& section : e->kWeighting)
+    for (const auto& section : mz48::EngineTestPeer::loudnessWeighting (*e))
         EXPECT_EQ (section.z1 + section.z2, 0.0f);
 
-    EXPECT_EQ (e->learner.learnState, learner.learnState);
-    EXPECT_EQ (e->learner.listenCount, learner.listenCount);
-    EXPECT_EQ (e->learner.shortTermLufs, learner.shortTermLufs);
-    EXPECT_EQ (e->guardGain, guardGain);
-    EXPECT_EQ (e->glueSlowDb, glue);
+    EXPECT_EQ (e->getLearner().learnState, learner.learnState);
+    EXPECT_EQ (e->getLearner().listenCount, learner.listenCount);
+    EXPECT_EQ (e->getLearner().shortTermLufs, learner.shortTermLufs);
+    EXPECT_EQ (e->getGuard().getGain(), guardGain);
+    EXPECT_EQ (e->getGlue().getSlowDb(), glue);
 }

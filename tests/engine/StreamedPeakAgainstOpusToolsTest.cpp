@@ -2,7 +2,7 @@
 #include "engine/AfterStreamingCheck.h"
 #include "core/MZ48AudioProcessor.h"
 #include "engine/AfterStreamingCheck.h"
-#include "engine/TruePeakMeter.h"
+#include "engine/meters/TruePeakMeter.h"
 #include "support/OutsideTools.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,4 +1,4 @@
-#include "engine/TruePeakMeter.h"
+#include "engine/meters/TruePeakMeter.h"
 
 #include <algorithm>
 #include <cmath>
