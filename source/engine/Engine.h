@@ -150,7 +150,7 @@ private:
     Glue glue;
     Saturation saturation;
     DeHarsh deHarsh;
-    ToneBell mudBell { 320.0, 0.7 };
+    ToneBell mudBell{320.0, 0.7};
     Shine shine;
     Density density;
     AutoGain autoGain;

@@ -22,7 +22,6 @@ float percentileOf (const std::vector<float>& values, std::vector<float>& scratc
     return *nth;
 }
 
-
 void LevelLearner::prepare (double rate)
 {
     sampleRate = rate;

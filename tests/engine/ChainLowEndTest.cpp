@@ -101,7 +101,8 @@ TEST_F (ChainTest, noTransientHoldIsRecentRightAfterAPrepare)
             std::vector<float> l2 (tone.begin() + offset, tone.begin() + offset + m), r2 = l2;
             rested->process (l2.data(), r2.data(), m);
             ASSERT_EQ (fresh->getLowEnd().getHoldLeft(), 0) << "the fade-in must not start a transient hold";
-            ASSERT_EQ (fresh->getLowEnd().getTightenAmountDb(), rested->getLowEnd().getTightenAmountDb()) << "at sample " << offset + m;
+            ASSERT_EQ (fresh->getLowEnd().getTightenAmountDb(), rested->getLowEnd().getTightenAmountDb())
+                << "at sample " << offset + m;
             tightened = tightened || fresh->getLowEnd().getTightenAmountDb() > 0.5f;
         }
         EXPECT_TRUE (tightened) << "the tone must move TIGHTEN for the comparison to mean anything";
@@ -139,7 +140,8 @@ TEST_F (ChainTest, autoGainReachesItsTargetAndFinishZeroGivesTheInputBack)
 
         engine->finish = 0.0f;
         run (8.0);
-        EXPECT_EQ (engine->getAutoGain().getGain(), 1.0f) << "falling, in dB: " << 20.0 * std::log10 (engine->getAutoGain().getGain());
+        EXPECT_EQ (engine->getAutoGain().getGain(), 1.0f)
+            << "falling, in dB: " << 20.0 * std::log10 (engine->getAutoGain().getGain());
         // Within the last block the output is the input, lookahead samples late; the settings'
         // own glides leave a few millionths (a stalled gain left 0.025 dB, 7e-4 here).
         const auto k = static_cast<size_t> (engine->getGuard().getLookahead());

@@ -245,7 +245,9 @@ TEST_F (ChainTest, deHarshTapIsSilentUntilACutAndThenCarriesIt)
     engine->process (left.data(), right.data(), n);
     for (const float x : left)
         ASSERT_EQ (x, 0.0f);
-    EXPECT_EQ (engine->getDeHarsh().getAppliedDb (0) + engine->getDeHarsh().getAppliedDb (1) + engine->getDeHarsh().getAppliedDb (2), 0.0f);
+    EXPECT_EQ (engine->getDeHarsh().getAppliedDb (0) + engine->getDeHarsh().getAppliedDb (1) +
+                   engine->getDeHarsh().getAppliedDb (2),
+               0.0f);
 
     // A loud resonance at 3400 Hz appears: the middle band cuts and the tap carries the cut.
     auto burstLeft = sine (n, 440.0, 48000.0, 0.3f);

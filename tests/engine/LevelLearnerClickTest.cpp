@@ -139,7 +139,9 @@ TEST (LevelLearning, musicNeverCountsAsAClick)
                 for (long i = 0; i < 512; ++i)
                     block[static_cast<size_t> (i)] = signal (offset + i, rate);
                 mz48::EngineTestPeer::learner (engine).measureLearnInput (block.data(), block.data(), 512);
-                clicks += engine.getLearner().ringClick[static_cast<size_t> ((engine.getLearner().ringIndex + 29) % 30)] ? 1 : 0;
+                clicks += engine.getLearner().ringClick[static_cast<size_t> ((engine.getLearner().ringIndex + 29) % 30)]
+                              ? 1
+                              : 0;
             }
             EXPECT_EQ (clicks, 0);
             EXPECT_EQ (mz48::EngineTestPeer::learner (engine).songLoudnessOfRing(), engine.getLearner().shortTermLufs);

@@ -135,7 +135,8 @@ TEST_F (MeasurementsTest, peakToLoudnessFollowsEachBlockEnd)
     EXPECT_NEAR (engine->getLoudness().getInputPeakDb(), dB (0.9), 1e-5f);
     EXPECT_EQ (engine->getLoudness().getPlrDb(), before);
     engine->process (left.data() + 1000, right.data() + 1000, block - 1000);
-    EXPECT_FLOAT_EQ (engine->getLoudness().getPlrDb(), engine->getLoudness().getInputPeakDb() - engine->getLoudness().getIntegratedLufs());
+    EXPECT_FLOAT_EQ (engine->getLoudness().getPlrDb(),
+                     engine->getLoudness().getInputPeakDb() - engine->getLoudness().getIntegratedLufs());
     EXPECT_GT (engine->getLoudness().getPlrDb(), before + 15.0f);
 }
 

@@ -37,8 +37,8 @@ TEST_F (MeasurementsTest, analyseToneFromKnownBandLevels)
     std::array<double, mz48::numToneBands> levels{};
     levels[15] = 10.0;
     EXPECT_NEAR (mz48::bandAverageDb (mz48::EngineTestPeer::toneBands (*engine), levels, 950.0, 1050.0), 10.0, 1e-9);
-    EXPECT_NEAR (mz48::bandAverageDb (mz48::EngineTestPeer::toneBands (*engine), levels, 500.0, 2000.0), 10.0 * std::log10 ((10.0 + 6.0) / 7.0),
-                 1e-9);
+    EXPECT_NEAR (mz48::bandAverageDb (mz48::EngineTestPeer::toneBands (*engine), levels, 500.0, 2000.0),
+                 10.0 * std::log10 ((10.0 + 6.0) / 7.0), 1e-9);
     EXPECT_EQ (mz48::bandAverageDb (mz48::EngineTestPeer::toneBands (*engine), levels, 30000.0, 40000.0), 0.0);
 }
 
@@ -129,7 +129,8 @@ TEST_F (MeasurementsTest, toneSmoothingDecaysInRealTimeAndSumsOffline)
         const double liveEnergy = live->getToneAnalyser().getBand (15).smoothedEnergy;
         const double offlineEnergy = offline->getToneAnalyser().getBand (15).smoothedEnergy;
         const double blockEnergy = offlineEnergy - previousOffline;
-        EXPECT_NEAR (liveEnergy, mz48::EngineTestPeer::toneDecay (*live) * previousLive + blockEnergy, 1e-9 * liveEnergy);
+        EXPECT_NEAR (liveEnergy, mz48::EngineTestPeer::toneDecay (*live) * previousLive + blockEnergy,
+                     1e-9 * liveEnergy);
         previousLive = liveEnergy;
         previousOffline = offlineEnergy;
     }
@@ -177,7 +178,8 @@ TEST_F (MeasurementsTest, resetRestartsEveryFigureAndMeterButNotTheChainOrTheLea
     EXPECT_EQ (e->getGuard().getMaxReductionDb(), 0.0f);
     EXPECT_EQ (e->getToneAnalyser().getToneSeconds(), 0.0);
     for (const float figure :
-         {e->getToneAnalyser().getLowDb(), e->getToneAnalyser().getLowMidDb(), e->getToneAnalyser().getPresDb(), e->getToneAnalyser().getAirDb(), e->getToneAnalyser().getPeakDb(), e->getToneAnalyser().getPeakHz()})
+         {e->getToneAnalyser().getLowDb(), e->getToneAnalyser().getLowMidDb(), e->getToneAnalyser().getPresDb(),
+          e->getToneAnalyser().getAirDb(), e->getToneAnalyser().getPeakDb(), e->getToneAnalyser().getPeakHz()})
         EXPECT_EQ (figure, 0.0f);
 
     EXPECT_EQ (e->getLoudness().getBlockSum(), 0.0);

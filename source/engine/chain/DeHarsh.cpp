@@ -134,8 +134,8 @@ void DeHarsh::redesignCut (int band) noexcept
     {
         const float v = cut < 0.05f ? 0.0f : cut;
         const double centre = deHarshFrequencies[static_cast<size_t> (band)];
-        deHarshCut[band].design (v, [this, centre, v] (Biquad& s)
-                                 { designPeakingBell (s, sampleRate, centre, 1.2, -v); });
+        deHarshCut[band].design (v,
+                                 [this, centre, v] (Biquad& s) { designPeakingBell (s, sampleRate, centre, 1.2, -v); });
     }
 }
 

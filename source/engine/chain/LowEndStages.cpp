@@ -155,8 +155,8 @@ void LowEndStages::tightenShelfControl (float maxDb) noexcept
         tightenShelf.design (g, [this, g] (Biquad& s) { designLowShelf (s, sampleRate, 140.0, g, 1.0); });
 }
 
-void LowEndStages::weightHarmonics (float lowLeft, float lowRight, float lowMid, float weightLevel,
-                                    float& harmonicLeft, float& harmonicRight) noexcept
+void LowEndStages::weightHarmonics (float lowLeft, float lowRight, float lowMid, float weightLevel, float& harmonicLeft,
+                                    float& harmonicRight) noexcept
 {
     const float power = lowMid * lowMid;
     weightPower = power + (weightPower - power) * weightPowerCoeff;

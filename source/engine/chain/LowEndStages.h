@@ -106,7 +106,7 @@ private:
     Biquad weightHighPass[2];
     Biquad weightLowPassA[2], weightLowPassB[2];
     Biquad weightShelf[2];
-    ToneBell lowBell { 100.0, 0.8 };
+    ToneBell lowBell{100.0, 0.8};
 
     float lowFastCoeff = 0.0f;         ///< c(5 ms)
     float lowSlowCoeff = 0.0f;         ///< c(60 ms)

@@ -10,7 +10,7 @@ namespace mz48
     when it comes back; otherwise both channels run through it. */
 struct StereoSection
 {
-    Biquad channel[2];     ///< left, right
+    Biquad channel[2];      ///< left, right
     float appliedDb = 0.0f; ///< 0 = bypassed
 
     /** Runs both channels through the sections, or clears them while bypassed; true when they ran. */

@@ -18,8 +18,8 @@ void ToneAnalyser::prepare (double newSampleRate)
         auto& band = toneBands[i];
         band.centreHz = static_cast<float> (1000.0 * std::pow (2.0, (i - 15) / 3.0));
         band.enabled = 0.45 * sampleRate > band.centreHz;
-        const double w = 6.283185307179586 * std::min (0.45 * sampleRate, static_cast<double> (band.centreHz)) /
-                         sampleRate;
+        const double w =
+            6.283185307179586 * std::min (0.45 * sampleRate, static_cast<double> (band.centreHz)) / sampleRate;
         const double alpha = std::sin (w) / 5.56;
         const double a0 = 1.0 + alpha;
         band.b0 = alpha / a0;
