@@ -1392,4 +1392,27 @@ void Engine::updateCallFigures()
     harshHz = total > 0.0 ? deHarshFrequencies[static_cast<size_t> (most)] : 0.0f;
 }
 
+BounceReport Engine::getReport() const
+{
+    BounceReport r;
+    r.seconds = static_cast<float> (seconds);
+    r.heardSeconds = static_cast<float> (heardSeconds);
+    r.truePeakDb = truePeakDb;
+    r.lowCorrelation = lowCorrelation;
+    r.lowSideDb = lowSideDb;
+    r.harshPerMinute = harshPerMinute;
+    r.harshHz = harshHz;
+    r.plrDb = plrDb;
+    r.inputPeakDb = inputPeakDb;
+    r.guardMaxDb = guardMaxDb;
+    r.toneSeconds = static_cast<float> (toneSeconds);
+    r.toneLowDb = toneLowDb;
+    r.toneLowMidDb = toneLowMidDb;
+    r.tonePresDb = tonePresDb;
+    r.toneAirDb = toneAirDb;
+    r.tonePeakDb = tonePeakDb;
+    r.tonePeakHz = tonePeakHz;
+    return r;
+}
+
 } // namespace mz48

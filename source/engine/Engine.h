@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/BounceReport.h"
 #include "engine/LevelLearner.h"
 #include "engine/StageSettings.h"
 #include "engine/ToneBand.h"
@@ -44,6 +45,10 @@ public:
 
     /** Raises truePeakDb (dBTP) by the BS.1770 true peak of n samples of the final output. */
     void measureTruePeak (const float* left, const float* right, int n);
+
+    /** The current figures as one report: the second counts as floats, time 0, and the
+        streamed figures, which the after-streaming check measures, at their reset values. */
+    BounceReport getReport() const;
 
     /** Recomputes the six tone figures from the smoothed band energies. */
     void analyseTone();
