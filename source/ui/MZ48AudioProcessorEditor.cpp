@@ -227,8 +227,8 @@ bool MZ48AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     const bool redo = mods.isShiftDown();
     bool done = false;
-    if (processor.paramUndo != nullptr)
-        done = redo ? processor.paramUndo->redo() : processor.paramUndo->undo();
+    if (auto* const paramUndo = processor.getParamUndo())
+        done = redo ? paramUndo->redo() : paramUndo->undo();
 
     juce::String line (redo ? "redo" : "undo");
     if (!done)

@@ -75,9 +75,9 @@ TEST_F (ProcessorTest, chunkSizeFollowsTheHostBlockWithAFloorOf32)
     for (const auto& [block, expected] : cases)
     {
         prepare (48000.0, block);
-        EXPECT_EQ (processor->chunkSize, expected) << block;
-        EXPECT_EQ (processor->workBuffer.getNumSamples(), expected);
-        EXPECT_EQ (processor->workBuffer.getNumChannels(), 2);
+        EXPECT_EQ (processor->getChunkSize(), expected) << block;
+        EXPECT_EQ (processor->getWorkBuffer().getNumSamples(), expected);
+        EXPECT_EQ (processor->getWorkBuffer().getNumChannels(), 2);
     }
 }
 
@@ -87,8 +87,8 @@ TEST_F (ProcessorTest, oversamplesFourTimesUpTo60kHzAndTwiceAbove)
     for (const auto& [rate, factor] : cases)
     {
         prepare (rate, 512);
-        ASSERT_NE (processor->oversampler, nullptr);
-        EXPECT_EQ (processor->oversampler->getOversamplingFactor(), factor) << rate;
+        ASSERT_NE (processor->getSoftClipper().getOversampler(), nullptr);
+        EXPECT_EQ (processor->getSoftClipper().getOversampler()->getOversamplingFactor(), factor) << rate;
     }
 }
 
@@ -99,8 +99,8 @@ TEST_F (ProcessorTest, reportsTheLatencyOnlyWhenItChanges)
 
     prepare (48000.0, 512);
     const int latency = processor->getLatencySamples();
-    EXPECT_EQ (latency, juce::roundToInt (processor->oversampler->getLatencyInSamples()) + 48);
-    EXPECT_EQ (processor->dryDelayLength, latency);
+    EXPECT_EQ (latency, juce::roundToInt (processor->getSoftClipper().getOversampler()->getLatencyInSamples()) + 48);
+    EXPECT_EQ (processor->getDryPath().getDelayLength(), latency);
     EXPECT_EQ (listener.latencyChanges, 1);
 
     prepare (48000.0, 512);
@@ -109,7 +109,7 @@ TEST_F (ProcessorTest, reportsTheLatencyOnlyWhenItChanges)
 
     prepare (96000.0, 512);
     EXPECT_EQ (listener.latencyChanges, 2);
-    EXPECT_EQ (processor->getLatencySamples(), juce::roundToInt (processor->oversampler->getLatencyInSamples()) + 96);
+    EXPECT_EQ (processor->getLatencySamples(), juce::roundToInt (processor->getSoftClipper().getOversampler()->getLatencyInSamples()) + 96);
 
     processor->removeListener (&listener);
 }
@@ -163,7 +163,7 @@ TEST_F (ProcessorTest, aLongBlockIsCutIntoChunksWithTheSameResult)
         ASSERT_NEAR (whole.first[i], pieces.first[i], 1.0e-6f) << i;
         ASSERT_NEAR (whole.second[i], pieces.second[i], 1.0e-6f) << i;
     }
-    EXPECT_NEAR (processor->engine.seconds, 1100.0 / 48000.0, 1.0e-9);
+    EXPECT_NEAR (processor->getEngine().seconds, 1100.0 / 48000.0, 1.0e-9);
 }
 
 TEST_F (ProcessorTest, clearsTheChannelsBeyondTheInput)
@@ -373,7 +373,7 @@ TEST_F (ProcessorTest, oneHugeFiniteSampleDoesNotSilenceTheOutput)
         ASSERT_GT (expected, 0.1);
         EXPECT_NEAR (rmsFrom (outLeft, 1.5), expected, 0.01 * expected);
         EXPECT_NEAR (rmsFrom (outRight, 1.5), rmsFrom (reference.second, 1.5), 0.01 * expected);
-        EXPECT_LT (processor->engine.inputPeakDb, -10.0f);
+        EXPECT_LT (processor->getEngine().inputPeakDb, -10.0f);
         EXPECT_LT (processor->inputPeak.load(), 0.31f);
     }
 }
@@ -433,14 +433,14 @@ TEST_F (ProcessorTest, emptyBlocksAreLeftAloneAndNotTimed)
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
     processor->processBlock (empty, midi);
-    EXPECT_EQ (processor->startupTrace->blockCount.load(), 0);
+    EXPECT_EQ (processor->getStartupTrace()->blockCount.load(), 0);
 
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
     processor->processBlock (block, midi);
-    EXPECT_EQ (processor->startupTrace->blockCount.load(), 1);
-    EXPECT_GT (processor->startupTrace->blockBudgetMs.load(), 1.33f);
-    EXPECT_LT (processor->startupTrace->blockBudgetMs.load(), 1.34f);
+    EXPECT_EQ (processor->getStartupTrace()->blockCount.load(), 1);
+    EXPECT_GT (processor->getStartupTrace()->blockBudgetMs.load(), 1.33f);
+    EXPECT_LT (processor->getStartupTrace()->blockBudgetMs.load(), 1.34f);
 }
 
 TEST_F (ProcessorTest, listenModesMapOntoTheEngine)
@@ -451,7 +451,7 @@ TEST_F (ProcessorTest, listenModesMapOntoTheEngine)
     {
         processor->listenMode = mode;
         run (Signal (512, 0.0f), Signal (512, 0.0f), 512);
-        EXPECT_EQ (processor->engine.listenSelect, expected[mode]) << mode;
+        EXPECT_EQ (processor->getEngine().listenSelect, expected[mode]) << mode;
     }
 }
 

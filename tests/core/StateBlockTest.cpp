@@ -78,7 +78,7 @@ void makeUndoStep (Processor& processor)
     p->beginChangeGesture();
     p->setValueNotifyingHost (p->convertTo0to1 (6.0f));
     p->endChangeGesture();
-    processor.paramUndo->commitPending();
+    processor.getParamUndo()->commitPending();
 }
 
 /** The report's float members after "time", in saving order, with their defaults on load. */
@@ -271,16 +271,16 @@ TEST_F (StateBlock, roundTripIntoAFreshProcessor)
     EXPECT_EQ (fresh.learnState.load(), mz48::learnLocked);
     EXPECT_EQ (fresh.learnedTrimDb.load(), -3.5f);
     EXPECT_EQ (fresh.learnedSongLufs.load(), -11.25f);
-    EXPECT_TRUE (fresh.restoredCalibration.pending);
-    EXPECT_EQ (fresh.restoredCalibration.trimDb, -3.5f);
-    EXPECT_EQ (fresh.restoredCalibration.songLufs, -11.25f);
+    EXPECT_TRUE (fresh.getStateBlock().getRestoredCalibration().pending);
+    EXPECT_EQ (fresh.getStateBlock().getRestoredCalibration().trimDb, -3.5f);
+    EXPECT_EQ (fresh.getStateBlock().getRestoredCalibration().songLufs, -11.25f);
 
     fresh.prepareToPlay (48000.0, 256);
     processSine (fresh, 1);
-    EXPECT_FALSE (fresh.restoredCalibration.pending);
-    EXPECT_EQ (fresh.engine.learner.learnState, mz48::learnLocked);
-    EXPECT_EQ (fresh.engine.learner.learnedTrimDb, -3.5f);
-    EXPECT_EQ (fresh.engine.learner.learnedLufs, -11.25f);
+    EXPECT_FALSE (fresh.getStateBlock().getRestoredCalibration().pending);
+    EXPECT_EQ (fresh.getEngine().learner.learnState, mz48::learnLocked);
+    EXPECT_EQ (fresh.getEngine().learner.learnedTrimDb, -3.5f);
+    EXPECT_EQ (fresh.getEngine().learner.learnedLufs, -11.25f);
     EXPECT_EQ (fresh.learnState.load(), mz48::learnLocked);
     // The block ran in real time, so the held report stays as loaded.
     expectFilledReport (fresh);
@@ -360,7 +360,7 @@ void expectNotLocked (Processor& p)
     EXPECT_EQ (p.learnState.load(), mz48::learnWaiting);
     EXPECT_EQ (p.learnedTrimDb.load(), 0.0f);
     EXPECT_EQ (p.learnedSongLufs.load(), -18.0f);
-    EXPECT_FALSE (p.restoredCalibration.pending);
+    EXPECT_FALSE (p.getStateBlock().getRestoredCalibration().pending);
 }
 
 void expectLocked (Processor& p, float trimDb, float songLufs)
@@ -368,9 +368,9 @@ void expectLocked (Processor& p, float trimDb, float songLufs)
     EXPECT_EQ (p.learnState.load(), mz48::learnLocked);
     EXPECT_EQ (p.learnedTrimDb.load(), trimDb);
     EXPECT_EQ (p.learnedSongLufs.load(), songLufs);
-    EXPECT_TRUE (p.restoredCalibration.pending);
-    EXPECT_EQ (p.restoredCalibration.trimDb, trimDb);
-    EXPECT_EQ (p.restoredCalibration.songLufs, songLufs);
+    EXPECT_TRUE (p.getStateBlock().getRestoredCalibration().pending);
+    EXPECT_EQ (p.getStateBlock().getRestoredCalibration().trimDb, trimDb);
+    EXPECT_EQ (p.getStateBlock().getRestoredCalibration().songLufs, songLufs);
 }
 
 void expectDefaultReport (Processor& p)
@@ -518,7 +518,7 @@ TEST_P (StateLoadRejects, changesNothingAndKeepsTheUndoHistory)
 
     EXPECT_TRUE (log.events.empty());
     EXPECT_EQ (save (processor), before);
-    EXPECT_TRUE (processor.paramUndo->undo());
+    EXPECT_TRUE (processor.getParamUndo()->undo());
     EXPECT_NEAR (plain (processor, "finish"), 5.0f, 1.0e-4f);
     testsupport::pumpPendingMessages();
 }
@@ -533,8 +533,8 @@ TEST_F (StateBlock, aRootTagOfAnotherCaseIsAcceptedAndClearsTheHistory)
     EXPECT_EQ (processor->uiWidth.load(), 640);
     EXPECT_EQ (processor->getCurrentProgram(), 3);
     EXPECT_NEAR (plain (*processor, "finish"), 2.5f, 1.0e-4f);
-    EXPECT_FALSE (processor->paramUndo->undo());
-    EXPECT_FALSE (processor->paramUndo->redo());
+    EXPECT_FALSE (processor->getParamUndo()->undo());
+    EXPECT_FALSE (processor->getParamUndo()->redo());
 }
 
 TEST_F (StateBlock, nonFiniteParameterValuesPlayAsTheDefaults)
@@ -635,8 +635,8 @@ TEST_F (StateBlock, boundedFuzzLeavesEverythingFinite)
             ASSERT_TRUE (std::isfinite (x)) << "iteration " << iteration;
         ASSERT_TRUE (std::isfinite (processor->learnedTrimDb.load())) << "iteration " << iteration;
         ASSERT_TRUE (std::isfinite (processor->learnedSongLufs.load())) << "iteration " << iteration;
-        ASSERT_TRUE (std::isfinite (processor->restoredCalibration.trimDb)) << "iteration " << iteration;
-        ASSERT_TRUE (std::isfinite (processor->restoredCalibration.songLufs)) << "iteration " << iteration;
+        ASSERT_TRUE (std::isfinite (processor->getStateBlock().getRestoredCalibration().trimDb)) << "iteration " << iteration;
+        ASSERT_TRUE (std::isfinite (processor->getStateBlock().getRestoredCalibration().songLufs)) << "iteration " << iteration;
         for (const auto& field : reportMembers)
             ASSERT_TRUE (std::isfinite ((processor->report.*field.member).load())) << field.name << " at " << iteration;
         ASSERT_GE (processor->getCurrentProgram(), 0);
@@ -716,12 +716,12 @@ TEST_F (StateBlock, aStateLoadedWhileTheLearnerListensKeepsItsTrimAndReport)
     testsupport::pumpMessagesFor (200);
 
     EXPECT_EQ (processor->learnState.load(), mz48::learnLocked);
-    EXPECT_EQ (processor->engine.learner.learnState, mz48::learnLocked);
+    EXPECT_EQ (processor->getEngine().learner.learnState, mz48::learnLocked);
     EXPECT_FLOAT_EQ (processor->learnedTrimDb.load(), -3.5f);
     EXPECT_NEAR (plain (*processor, "inTrim"), -6.0f, 1.0e-4f) << "the loaded trim stands";
     EXPECT_EQ (processor->appliedAutoTrim.load(), 1.0f) << "no automatic trim was taken";
     expectFilledReport (*processor);
-    EXPECT_FALSE (processor->paramUndo->undo()) << "nothing to undo after a load";
+    EXPECT_FALSE (processor->getParamUndo()->undo()) << "nothing to undo after a load";
 
     const auto resaved = xmlOf (save (*processor));
     ASSERT_NE (resaved, nullptr);

@@ -3,6 +3,7 @@
 #include "core/MZ48AudioProcessor.h"
 #include "core/Parameters.h"
 #include "support/MessagePump.h"
+#include "support/ProcessorTestPeer.h"
 #include "support/RecordingSink.h"
 #include "ui/Fonts.h"
 #include "ui/MZ48AudioProcessorEditor.h"
@@ -59,7 +60,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<MZ48AudioProcessor>();
-        processor->startupTrace->setSink (std::make_unique<RecordingSink> (trace));
+        MZ48AudioProcessorTestPeer::startupTrace (*processor).setSink (std::make_unique<RecordingSink> (trace));
     }
 
     void TearDown() override
