@@ -3,6 +3,7 @@
 #include "core/MZ48AudioProcessor.h"
 #include "core/Parameters.h"
 #include "support/MessagePump.h"
+#include "support/EditorTestPeer.h"
 #include "support/ProcessorTestPeer.h"
 #include "support/RecordingSink.h"
 #include "ui/Fonts.h"
@@ -90,7 +91,7 @@ protected:
         ASSERT_TRUE (waitForWarmFonts());
         makeEditor();
         editor->timerCallback();
-        ASSERT_TRUE (editor->shown);
+        ASSERT_TRUE (editor->isShown());
     }
 
     /** Sets a plain parameter value as one gesture, as a control would. */

@@ -23,8 +23,8 @@ protected:
     {
         EditorFixture::SetUp();
         makeShownEditor();
-        editor->setChecksOpen (true);
-        panel = &editor->readyPanel;
+        peerOf (*editor).setChecksOpen (true);
+        panel = &peerOf (*editor).readyPanel;
         paintPanel();
     }
 
@@ -127,7 +127,7 @@ TEST_F (ReadyPanelTest, ClosingWhileHearingEndsListening)
     clickHear (1);
     ASSERT_EQ (processor->listenMode.load(), 1);
     clickAt (panel->closeArea.getCentre());
-    EXPECT_FALSE (editor->checksOpen);
+    EXPECT_FALSE (editor->isChecksOpen());
     EXPECT_FALSE (panel->isVisible());
     EXPECT_EQ (processor->listenMode.load(), 0);
     EXPECT_EQ (panel->rows[1].text, "Listening to the low end.");
@@ -138,7 +138,7 @@ TEST_F (ReadyPanelTest, StartAgainRestartsTheChecks)
     processor->restartChecksRequest = false;
     clickAt (panel->startAgainArea.getCentre());
     EXPECT_TRUE (processor->restartChecksRequest.load());
-    EXPECT_TRUE (editor->checksOpen);
+    EXPECT_TRUE (editor->isChecksOpen());
 }
 
 TEST_F (ReadyPanelTest, HoverNearTheCloseButton)
@@ -162,7 +162,7 @@ TEST_F (ReadyPanelTest, TheBounceTargetRewordsTheReportAtOnce)
     r.inputPeakDb = -6.0f;
     r.truePeakDb = -2.0f;
     r.plrDb = 9.0f;
-    editor->refreshReport();
+    peerOf (*editor).refreshReport();
     ASSERT_EQ (panel->rows[0].state, 1);
     ASSERT_EQ (panel->rows[4].state, 1);
 
@@ -185,10 +185,10 @@ TEST_F (ReadyPanelTest, StatusLineShowsAHeldBounce)
     processor->report.seconds = 185.2f;
     processor->reportHeld = true;
     processor->report.time = juce::Time (2026, 11, 21, 13, 7, 0, 0, true).toMilliseconds();
-    editor->refreshReport();
+    peerOf (*editor).refreshReport();
     EXPECT_EQ (panel->statusLine, "LAST BOUNCE    3:05    1:07PM");
     processor->reportHeld = false;
-    editor->refreshReport();
+    peerOf (*editor).refreshReport();
     EXPECT_EQ (panel->statusLine, "LIVE    3:05 HEARD");
 }
 
@@ -289,7 +289,7 @@ TEST_F (ReadyPanelTest, SentencesStayClearOfTheHearPills)
     for (const int mode : {0, 1, 2})
     {
         processor->listenMode = mode;
-        editor->refreshReport();
+        peerOf (*editor).refreshReport();
         for (const float scale : {0.75f, 1.0f, 1.5f})
         {
             SCOPED_TRACE (juce::String (mode) + " at " + juce::String (scale));
@@ -358,7 +358,7 @@ TEST_F (ReadyPanelTest, SilenceLeavesEveryRowStillListening)
     ASSERT_GE (processor->report.seconds.load(), 30.0f);
     ASSERT_GE (processor->report.streamedSeconds.load(), 30.0f);
 
-    editor->refreshReport();
+    peerOf (*editor).refreshReport();
     ASSERT_EQ (panel->rows.size(), 6u);
     for (const auto& row : panel->rows)
         EXPECT_EQ (row.state, -1) << row.title << ": " << row.text;
@@ -379,7 +379,7 @@ TEST_F (ReadyPanelTest, HearingOnlyTheLowEndGivesNoVerdictOnTheOutputsPeaks)
     ASSERT_GE (processor->report.heardSeconds.load(), 30.0f);
     ASSERT_EQ (processor->report.truePeakDb.load(), -120.0f);
 
-    editor->refreshReport();
+    peerOf (*editor).refreshReport();
     EXPECT_EQ (panel->rows[0].state, -1) << panel->rows[0].text;
     EXPECT_EQ (panel->rows[0].text, "Play at least 30 seconds of the song.");
     EXPECT_EQ (panel->rows[5].state, -1) << panel->rows[5].text;
