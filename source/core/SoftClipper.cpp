@@ -21,6 +21,12 @@ int SoftClipper::getLatencyInSamples() const
 
 void SoftClipper::process (float* left, float* right, int count, nolq::CeilingPair ceiling) noexcept
 {
+    clipOversampled (left, right, count, ceiling);
+    clipBaseRate (left, right, count, ceiling);
+}
+
+void SoftClipper::clipOversampled (float* left, float* right, int count, nolq::CeilingPair ceiling) noexcept
+{
     float* work[] = {left, right};
     juce::dsp::AudioBlock<float> block (work, 2, static_cast<size_t> (count));
     auto upsampled = oversampler->processSamplesUp (block);
@@ -29,7 +35,10 @@ void SoftClipper::process (float* left, float* right, int count, nolq::CeilingPa
     for (size_t c = 0; c < upsampled.getNumChannels(); ++c)
         softClip (upsampled.getChannelPointer (c), static_cast<int> (upsampled.getNumSamples()), overKnee, overCeiling);
     oversampler->processSamplesDown (block);
+}
 
+void SoftClipper::clipBaseRate (float* left, float* right, int count, nolq::CeilingPair ceiling) noexcept
+{
     const float baseKnee = baseKneeScale * ceiling.ceiling;
     softClip (left, count, baseKnee, ceiling.ceiling);
     softClip (right, count, baseKnee, ceiling.ceiling);

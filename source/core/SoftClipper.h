@@ -32,6 +32,14 @@ public:
     /** Clips count samples of both channels in place: oversampled, then at the base rate. */
     void process (float* left, float* right, int count, nolq::CeilingPair ceiling) noexcept;
 
+    /** The first stage: up, the soft clip with the knee at 0.966 of the knee base and the asymptote
+        at 0.966 of the ceiling, and down again. */
+    void clipOversampled (float* left, float* right, int count, nolq::CeilingPair ceiling) noexcept;
+
+    /** The second stage: the soft clip with the knee at 0.983 of the ceiling and the ceiling as
+        its asymptote. */
+    static void clipBaseRate (float* left, float* right, int count, nolq::CeilingPair ceiling) noexcept;
+
     /** Above the knee, a tanh curve towards the asymptote; at or below it, samples pass unchanged. */
     static void softClip (float* samples, int count, float knee, float asymptote) noexcept;
 
