@@ -26,8 +26,28 @@ std::unique_ptr<MZ48AudioProcessor> preparedProcessor()
     return processor;
 }
 
-/** Plays blocks of a 997 Hz sine of the given peak (0 for silence) on both channels. */
-void play (MZ48AudioProcessor& processor, int blocks, float peak)
+using Signal = std::function<float (double seconds)>;
+
+float sineAt (double frequency, double seconds)
+{
+    return static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * seconds));
+}
+
+/** A 997 Hz sine of the given peak; 0 for silence. */
+Signal tone (float peak)
+{
+    return [peak] (double t) { return peak * sineAt (997.0, t); };
+}
+
+/** A steady 440 Hz tone that a loud 3400 Hz resonance joins after a second: what every listen
+    mode has something of, DE-HARSH's removal included. */
+float harshMix (double t)
+{
+    return 0.3f * sineAt (440.0, t) + (t >= 1.0 ? 0.3f * sineAt (3400.0, t) : 0.0f);
+}
+
+/** Plays blocks of the signal on both channels. */
+void play (MZ48AudioProcessor& processor, int blocks, const Signal& signal)
 {
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -35,8 +55,7 @@ void play (MZ48AudioProcessor& processor, int blocks, float peak)
     {
         for (int i = 0; i < block; ++i)
         {
-            const double t = static_cast<double> (b * block + i) / rate;
-            const auto x = peak * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * t));
+            const float x = signal (static_cast<double> (b * block + i) / rate);
             buffer.setSample (0, i, x);
             buffer.setSample (1, i, x);
         }
@@ -79,13 +98,13 @@ TEST (ProcessorFeeds, theTruePeakAndTheAfterStreamingCheckHearOnlyModesZeroAndTh
         SCOPED_TRACE ("listen mode " + juce::String (c.listenMode));
         auto processor = preparedProcessor();
         processor->listenMode = c.listenMode;
-        play (*processor, 20, 0.8f);
-        play (*processor, 20, 0.0f); // the chain's tail dies away still in this mode
+        play (*processor, 118, harshMix);
+        play (*processor, 20, tone (0.0f)); // the chain's tail dies away still in this mode
 
         const auto& engine = processor->getEngine();
         if (c.fed)
         {
-            EXPECT_GT (engine.truePeakDb, -6.0f);
+            EXPECT_GT (engine.truePeakDb, -10.0f);
             EXPECT_EQ (processor->report.truePeakDb.load(), engine.truePeakDb);
         }
         else
@@ -98,12 +117,12 @@ TEST (ProcessorFeeds, theTruePeakAndTheAfterStreamingCheckHearOnlyModesZeroAndTh
         // has measured as much as the silence holds, it has measured the tone if it was given it.
         processor->listenMode = 0;
         const int silentBlocks = 24 * checkChunk / block;
-        play (*processor, silentBlocks, 0.0f);
+        play (*processor, silentBlocks, tone (0.0f));
         ASSERT_TRUE (eventually ([&] { return checkHasMeasured (*processor, silentBlocks * block); }));
         const float streamedPeakDb = processor->getAfterStreamingCheck().streamedPeakDb.load();
         if (c.fed)
         {
-            EXPECT_GT (streamedPeakDb, -6.0f);
+            EXPECT_GT (streamedPeakDb, -20.0f);
         }
         else
         {
@@ -116,19 +135,19 @@ TEST (ProcessorFeeds, restartingTheChecksRestartsTheAfterStreamingCheck)
 {
     auto processor = preparedProcessor();
     const int toneBlocks = 24 * checkChunk / block;
-    play (*processor, toneBlocks, 0.8f);
+    play (*processor, toneBlocks, tone (0.8f));
     const auto& check = processor->getAfterStreamingCheck();
     ASSERT_TRUE (eventually ([&] { return checkHasMeasured (*processor, toneBlocks * block); }));
     ASSERT_GT (check.streamedPeakDb.load(), -6.0f);
 
     // Less than one chunk after the request, so nothing new can count.
     processor->restartChecksRequest = true;
-    play (*processor, 1, 0.0f);
+    play (*processor, 1, tone (0.0f));
     EXPECT_TRUE (
         eventually ([&] { return check.streamedSeconds.load() == 0.0f && check.streamedPeakDb.load() == -120.0f; }));
     EXPECT_NEAR (processor->getEngine().seconds, block / rate, 1.0e-9) << "the engine's figures restart too";
 
-    play (*processor, 1, 0.0f);
+    play (*processor, 1, tone (0.0f));
     EXPECT_EQ (processor->report.streamedSeconds.load(), 0.0f);
     EXPECT_EQ (processor->report.streamedPeakDb.load(), -120.0f);
 }
@@ -149,7 +168,7 @@ TEST (ProcessorFeeds, theInputMeterReadsTheInputAfterItsTrim)
         auto* const inTrim = processor->parameters.getParameter (paramId::inTrim);
         inTrim->setValueNotifyingHost (inTrim->convertTo0to1 (c.trimDb));
 
-        play (*processor, 1, 0.5f);
+        play (*processor, 1, [] (double) { return 0.5f; });
         EXPECT_NEAR (processor->inputPeak.exchange (0.0f), c.reading, 1.0e-5f);
     }
 }
