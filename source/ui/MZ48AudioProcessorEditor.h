@@ -86,6 +86,15 @@ public:
         /** -1 none, 0 the close button, 1 "START AGAIN", 10 + i the HEAR button of row i. */
         int hitTestItem (juce::Point<float> p) const;
 
+        const mz48ui::BounceSelector& getBounceSelector() const noexcept { return bounceSelector; }
+        const std::vector<CheckRow>& getRows() const noexcept { return rows; }
+        const juce::String& getStatusLine() const noexcept { return statusLine; }
+        juce::Rectangle<float> getCloseArea() const noexcept { return closeArea; }
+        juce::Rectangle<float> getStartAgainArea() const noexcept { return startAgainArea; }
+        const std::vector<juce::Rectangle<float>>& getHearAreas() const noexcept { return hearAreas; }
+        int getHoverItem() const noexcept { return hoverItem; }
+
+    private:
         mz48ui::BounceSelector bounceSelector;         ///< bound to "bounceFor"
         std::vector<CheckRow> rows;                    ///< written only by refreshReport
         juce::String statusLine;                       ///< written only by refreshReport
@@ -95,9 +104,11 @@ public:
         std::vector<juce::Rectangle<float>> hearAreas; ///< one per row; empty for a row without HEAR
         int hoverItem = -1;                            ///< item under the mouse
 
-    private:
         void onBounceForChanged();
         void paintRow (juce::Graphics& g, size_t index, int mode);
+
+        friend class MZ48AudioProcessorEditor;
+        friend struct MZ48AudioProcessorEditorTestPeer;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReadyPanel)
     };

@@ -17,6 +17,11 @@ struct MZ48AudioProcessorEditorTestPeer
     {
     }
 
+    /** The checks panel's rows, to plant a report the figures would not give. */
+    static std::vector<Editor::CheckRow>& rowsOf (Editor::ReadyPanel& panel) { return panel.rows; }
+    /** The checks panel's bounce target selector, to click. */
+    static mz48ui::BounceSelector& bounceSelectorOf (Editor::ReadyPanel& panel) { return panel.bounceSelector; }
+
     void refreshReport() { editor.refreshReport(); }
     void refreshPills() { editor.refreshPills(); }
     void setChecksOpen (bool open) { editor.setChecksOpen (open); }

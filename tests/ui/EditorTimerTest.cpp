@@ -237,7 +237,7 @@ TEST_F (EditorTimer, ChecksPillCountsTheReport)
     peerOf (*editor).refreshPills();
     EXPECT_EQ (editor->getChecksPill().getText(), "MASTERING   2/6 OK");
     EXPECT_EQ (editor->getChecksPill().getColour(), mz48ui::Palette::amber);
-    EXPECT_EQ (editor->getReadyPanel().statusLine, "LIVE    0:40 HEARD");
+    EXPECT_EQ (editor->getReadyPanel().getStatusLine(), "LIVE    0:40 HEARD");
 }
 
 } // namespace
