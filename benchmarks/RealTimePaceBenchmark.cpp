@@ -31,7 +31,7 @@ double cpuSeconds (clockid_t clock)
 }
 
 /** The CPU clock of a running juce::Thread; on Linux its id is its pthread handle. */
-clockid_t threadClock (juce::Thread& thread)
+clockid_t threadClock (const juce::Thread& thread)
 {
     clockid_t clock{};
     if (pthread_getcpuclockid (reinterpret_cast<pthread_t> (thread.getThreadId()), &clock) != 0)
@@ -84,7 +84,7 @@ void feedAtRealTimePace (benchmark::State& state, int listenMode)
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
     processor.listenMode = listenMode;
-    const clockid_t checkClock = threadClock (processor.afterStreamingCheck);
+    const clockid_t checkClock = threadClock (processor.getAfterStreamingCheck());
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BounceReport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -18,32 +20,13 @@ struct CheckRow
     int listenKey = 0;  ///< the listen mode the row's HEAR button selects; 0 = no HEAR button
 };
 
-/** The inputs of one report, each taken with one atomic load of the processor's published values. */
-struct ReportFigures
+/** The inputs of one report: the figures of the published report, each taken with one atomic
+    load, with what else the wording depends on. */
+struct ReportFigures : BounceReport
 {
-    bool mastering = false;         ///< "bounceFor" above 0.5
-    float seconds = 0.0f;           ///< audio measured, s
-    float heardSeconds = 0.0f;      ///< of those, with signal (short-term loudness above -60 LUFS), s
-    float truePeakDb = -120.0f;     ///< dBTP
-    float lowCorrelation = 1.0f;    ///< of the left and right low band, -1..1
-    float lowSideDb = -120.0f;      ///< side-to-mid power of the low band, dB
-    float harshPerMinute = 0.0f;    ///< harsh events per minute
-    float harshHz = 0.0f;           ///< the de-harsh band with the most events, Hz
-    float plrDb = 0.0f;             ///< peak-to-loudness ratio, dB
-    float inputPeakDb = -120.0f;    ///< dBFS
-    float guardMaxDb = 0.0f;        ///< largest reduction of the limiter, dB
-    float toneSeconds = 0.0f;       ///< seconds loud enough for the tone analysis, s
-    float toneLowDb = 0.0f;         ///< 40-160 Hz against 500-2000 Hz, dB
-    float toneLowMidDb = 0.0f;      ///< dB
-    float tonePresDb = 0.0f;        ///< dB
-    float toneAirDb = 0.0f;         ///< dB
-    float tonePeakDb = 0.0f;        ///< prominence of the largest bump in 1.5-6.5 kHz, dB
-    float tonePeakHz = 0.0f;        ///< its frequency, Hz
-    float streamedPeakDb = -120.0f; ///< true peak after the Opus round trip, dBTP
-    float streamedSeconds = 0.0f;   ///< audio measured after the round trip, s
-    int listenMode = 0;             ///< what is being heard (ListenMode)
-    bool reportHeld = false;        ///< the figures are those of the last offline bounce
-    juce::int64 time = 0;           ///< when that bounce started, ms since 1970
+    bool mastering = false;  ///< "bounceFor" above 0.5
+    int listenMode = 0;      ///< what is being heard (ListenMode)
+    bool reportHeld = false; ///< the figures are those of the last offline bounce (of `time`)
 };
 
 /** The six rows, always all six, in the order Peaks, Low end, Tone, Harshness, Dynamics, After streaming. */

@@ -16,8 +16,6 @@ constexpr int minimumWidth = 570;
 constexpr int minimumHeight = 345;
 constexpr int maximumWidth = 1520;
 constexpr int maximumHeight = 920;
-constexpr double startupTimeoutMs = 1500.0;
-constexpr float pillPhaseStep = 0.25f; // radians per tick
 
 const char* const finishTooltip = "How much finishing. Everything comes in together: tighter low end, glue, "
                                   "de-harsh and shine. 5 is the sweet spot.";
@@ -227,8 +225,8 @@ bool MZ48AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     const bool redo = mods.isShiftDown();
     bool done = false;
-    if (processor.paramUndo != nullptr)
-        done = redo ? processor.paramUndo->redo() : processor.paramUndo->undo();
+    if (auto* const paramUndo = processor.getParamUndo())
+        done = redo ? paramUndo->redo() : paramUndo->undo();
 
     juce::String line (redo ? "redo" : "undo");
     if (!done)
@@ -306,173 +304,4 @@ void MZ48AudioProcessorEditor::onSaturateToggle()
 void MZ48AudioProcessorEditor::onComparePillClick()
 {
     processor.compareOn = !processor.compareOn.load();
-}
-
-//==============================================================================
-float MZ48AudioProcessorEditor::rawParameter (const char* id) const
-{
-    const auto* value = processor.parameters.getRawParameterValue (id);
-    return value != nullptr ? value->load() : 0.0f;
-}
-
-bool MZ48AudioProcessorEditor::masteringChosen() const
-{
-    // From the parameter itself, not the tree's raw copy: the report is rebuilt from inside the
-    // selector's change callback, which JUCE calls before it updates the raw copy.
-    if (const auto* bounceFor = processor.parameters.getParameter (paramId::bounceFor))
-        return bounceFor->convertFrom0to1 (bounceFor->getValue()) > 0.5f;
-    return false;
-}
-
-void MZ48AudioProcessorEditor::lookUpNativeWindow()
-{
-    // Switching the native text input context off is a platform step this build does not take:
-    // only the window is looked up, and textInputOff stays false.
-    if (auto* peer = getPeer())
-        juce::ignoreUnused (peer->getNativeHandle());
-}
-
-void MZ48AudioProcessorEditor::timerCallback()
-{
-    if (!textInputOff)
-        lookUpNativeWindow();
-
-    if (!shown)
-    {
-        advanceStartup();
-        if (!shown)
-            return;
-    }
-
-    for (size_t i = 0; i < activitySmoothed.size(); ++i)
-    {
-        const float a = processor.stageActivity[i].load();
-        float& s = activitySmoothed[i];
-        s = s + (a - s) * (a > s ? 0.5f : 0.12f);
-    }
-    const bool stripActive =
-        processor.signalPresent.load() && !processor.compareOn.load() && rawParameter (paramId::bypass) < 0.5f;
-    activityStrip.setStages (activitySmoothed, stripActive);
-
-    const float saturateLevel = rawParameter (paramId::finish) / 10.0f;
-    const bool saturateOn = rawParameter (paramId::saturate) > 0.5f;
-    if (saturateOn != activityStrip.saturateOn || std::abs (saturateLevel - activityStrip.saturateLevel) > 0.004f)
-    {
-        activityStrip.saturateOn = saturateOn;
-        activityStrip.saturateLevel = saturateLevel;
-        activityStrip.repaint();
-    }
-
-    const bool mastering = rawParameter (paramId::bounceFor) > 0.5f;
-    outMeter.mark = mz48ui::outMark (mastering);
-
-    // Exchanged, not read: the audio thread's running maxima restart after every tick, so no peak is lost.
-    inMeter.setLevel (processor.inputPeak.exchange (0.0f));
-    outMeter.setLevel (processor.outputPeak.exchange (0.0f));
-
-    outMeter.readout = mz48ui::outReadout (mastering);
-    inMeter.setTooltip (mz48ui::inMeterTooltip (inMeter.longHold, processor.appliedAutoTrim.load()));
-
-    levelPill.phase += pillPhaseStep;
-    checksPill.phase += pillPhaseStep;
-
-    const bool bypassed = processor.compareOn.load() || rawParameter (paramId::bypass) > 0.5f;
-    const auto compare = mz48ui::comparePillState (bypassed);
-    comparePill.setState (compare.text, compare.colour, false);
-    comparePill.setTooltip (compare.tooltip);
-
-    ++tick;
-    if (tick % 3 == 0)
-        refreshPills();
-}
-
-void MZ48AudioProcessorEditor::advanceStartup()
-{
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    if (startMs == 0.0)
-        startMs = now;
-    const double elapsed = now - startMs;
-
-    if (!mz48ui::fontsWarm() && elapsed < startupTimeoutMs)
-        return;
-    if (!mz48ui::fontsWarm())
-        processor.trace ("editor: fonts still warming after 1.5 s; showing the window anyway");
-
-    if (!textInputOff)
-        lookUpNativeWindow();
-
-    const auto status = mz48ui::backgroundPreloadStatus();
-    processor.trace (juce::String ("editor: text input context ") +
-                     (textInputOff ? "off (only text fields have one)" : "unchanged (no window yet)") +
-                     "; background preload: " + status);
-    processor.trace ("editor: fonts warm after " + juce::String (juce::roundToInt (elapsed)) +
-                     " ms waiting; showing the window");
-
-    shown = true;
-    content.setVisible (true);
-}
-
-//==============================================================================
-void MZ48AudioProcessorEditor::refreshReport()
-{
-    const auto& r = processor.report;
-    mz48::ReportFigures f;
-    f.mastering = masteringChosen();
-    f.seconds = r.seconds.load();
-    f.heardSeconds = r.heardSeconds.load();
-    f.truePeakDb = r.truePeakDb.load();
-    f.lowCorrelation = r.lowCorrelation.load();
-    f.lowSideDb = r.lowSideDb.load();
-    f.harshPerMinute = r.harshPerMinute.load();
-    f.harshHz = r.harshHz.load();
-    f.plrDb = r.plrDb.load();
-    f.inputPeakDb = r.inputPeakDb.load();
-    f.guardMaxDb = r.guardMaxDb.load();
-    f.toneSeconds = r.toneSeconds.load();
-    f.toneLowDb = r.toneLowDb.load();
-    f.toneLowMidDb = r.toneLowMidDb.load();
-    f.tonePresDb = r.tonePresDb.load();
-    f.toneAirDb = r.toneAirDb.load();
-    f.tonePeakDb = r.tonePeakDb.load();
-    f.tonePeakHz = r.tonePeakHz.load();
-    f.streamedPeakDb = r.streamedPeakDb.load();
-    f.streamedSeconds = r.streamedSeconds.load();
-    f.listenMode = processor.listenMode.load();
-    f.reportHeld = processor.reportHeld.load();
-    f.time = r.time.load();
-
-    readyPanel.rows = mz48::checkRows (f);
-    readyPanel.statusLine = mz48::statusLine (f);
-    if (checksOpen)
-        readyPanel.repaint();
-}
-
-void MZ48AudioProcessorEditor::refreshPills()
-{
-    const auto level = mz48ui::levelPillState (processor.learnState.load(), processor.relearnSuggested.load(),
-                                               processor.learnedInBounce.load(), processor.learnedTrimDb.load());
-    levelPill.setState (level.text, level.colour, level.pulse);
-    levelPill.setTooltip (level.tooltip);
-
-    refreshReport();
-
-    const auto checks = mz48ui::checksPillState (masteringChosen(), readyPanel.rows);
-    checksPill.setState (checks.text, checks.colour, checks.pulse);
-}
-
-void MZ48AudioProcessorEditor::setChecksOpen (bool open)
-{
-    checksOpen = open;
-    if (open)
-    {
-        refreshReport();
-        readyPanel.setVisible (true);
-        readyPanel.toFront (false);
-    }
-    else
-    {
-        processor.listenMode.exchange (0);
-        refreshReport();
-        readyPanel.setVisible (false);
-    }
 }

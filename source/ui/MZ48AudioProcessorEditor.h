@@ -23,8 +23,8 @@ class MZ48AudioProcessor;
     Content, and the window is resized by scaling Content, never by laying out again. Everything
     that moves is pulled from the processor's published atomics by a 33 ms timer.
 
-    Members are public, as the processor's are, so that tests can drive the editor as a user would
-    and look at what it shows. Message thread only. */
+    Tests look at what it shows through const views and drive it through one test peer. Message
+    thread only. */
 class MZ48AudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -86,6 +86,15 @@ public:
         /** -1 none, 0 the close button, 1 "START AGAIN", 10 + i the HEAR button of row i. */
         int hitTestItem (juce::Point<float> p) const;
 
+        const mz48ui::BounceSelector& getBounceSelector() const noexcept { return bounceSelector; }
+        const std::vector<CheckRow>& getRows() const noexcept { return rows; }
+        const juce::String& getStatusLine() const noexcept { return statusLine; }
+        juce::Rectangle<float> getCloseArea() const noexcept { return closeArea; }
+        juce::Rectangle<float> getStartAgainArea() const noexcept { return startAgainArea; }
+        const std::vector<juce::Rectangle<float>>& getHearAreas() const noexcept { return hearAreas; }
+        int getHoverItem() const noexcept { return hoverItem; }
+
+    private:
         mz48ui::BounceSelector bounceSelector;         ///< bound to "bounceFor"
         std::vector<CheckRow> rows;                    ///< written only by refreshReport
         juce::String statusLine;                       ///< written only by refreshReport
@@ -95,9 +104,11 @@ public:
         std::vector<juce::Rectangle<float>> hearAreas; ///< one per row; empty for a row without HEAR
         int hoverItem = -1;                            ///< item under the mouse
 
-    private:
         void onBounceForChanged();
         void paintRow (juce::Graphics& g, size_t index, int mode);
+
+        friend class MZ48AudioProcessorEditor;
+        friend struct MZ48AudioProcessorEditorTestPeer;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReadyPanel)
     };
@@ -116,24 +127,6 @@ public:
     /** The 33 ms tick: the start-up reveal, then meters, strip, tooltips and pills. */
     void timerCallback() override;
 
-    /** Keeps Content hidden until the fonts are warm or 1.5 s have passed, then shows it. */
-    void advanceStartup();
-    /** Sizes and places one knob in design coordinates (all in design pixels). */
-    void placeKnob (mz48ui::Knob& knob, int centreX, int top, int diameter, int textBoxWidth);
-    /** The "inTrim" attachment's callback, dB. */
-    void showInTrim (float trimDb);
-    /** Rebuilds the checks report into the panel; repaints it while it is open. */
-    void refreshReport();
-    /** Sets the LEVEL and CHECKS pills, refreshing the report on the way. */
-    void refreshPills();
-    /** Opens or closes the checks panel; closing switches listening off. */
-    void setChecksOpen (bool open);
-
-    void onLevelPillClick();
-    void onChecksPillClick();
-    void onSaturateToggle();
-    void onComparePillClick();
-
     /** Clicks do not take the focus, except in text fields made later by a value box. */
     static void disableClickFocus (juce::Component& component);
 
@@ -141,6 +134,26 @@ public:
     static constexpr int designWidth = 760;
     static constexpr int designHeight = 460;
 
+    /** What a test may look at; the test peer drives the rest. */
+    const Content& getContent() const noexcept { return content; }
+    const mz48ui::Look& getLook() const noexcept { return look; }
+    const mz48ui::Fonts& getSharedFonts() const noexcept { return sharedFonts.get(); }
+    const mz48ui::Knob& getFinishKnob() const noexcept { return finishKnob; }
+    const mz48ui::Knob& getBalanceKnob() const noexcept { return balanceKnob; }
+    const mz48ui::Meter& getInMeter() const noexcept { return inMeter; }
+    const mz48ui::Meter& getOutMeter() const noexcept { return outMeter; }
+    const mz48ui::ActivityStrip& getActivityStrip() const noexcept { return activityStrip; }
+    const mz48ui::StatusPill& getLevelPill() const noexcept { return levelPill; }
+    const mz48ui::StatusPill& getChecksPill() const noexcept { return checksPill; }
+    const mz48ui::StatusPill& getComparePill() const noexcept { return comparePill; }
+    const ReadyPanel& getReadyPanel() const noexcept { return readyPanel; }
+    bool isShown() const noexcept { return shown; }
+    bool isChecksOpen() const noexcept { return checksOpen; }
+    double getStartMs() const noexcept { return startMs; }
+    const std::array<float, 5>& getActivitySmoothed() const noexcept { return activitySmoothed; }
+    int getTick() const noexcept { return tick; }
+
+private:
     DestroyTrace destroyTrace;
     bool shown = false;        ///< Content has been revealed; never cleared
     bool textInputOff = false; ///< whether the native window's text input context was switched off
@@ -166,10 +179,29 @@ public:
     std::array<float, 5> activitySmoothed{}; ///< in the strip's order, 0..1
     int tick = 0;                            ///< ticks since Content was shown
 
-private:
+    /** Keeps Content hidden until the fonts are warm or 1.5 s have passed, then shows it. */
+    void advanceStartup();
+    /** Sizes and places one knob in design coordinates (all in design pixels). */
+    void placeKnob (mz48ui::Knob& knob, int centreX, int top, int diameter, int textBoxWidth);
+    /** The "inTrim" attachment's callback, dB. */
+    void showInTrim (float trimDb);
+    /** Rebuilds the checks report into the panel; repaints it while it is open. */
+    void refreshReport();
+    /** Sets the LEVEL and CHECKS pills, refreshing the report on the way. */
+    void refreshPills();
+    /** Opens or closes the checks panel; closing switches listening off. */
+    void setChecksOpen (bool open);
+
+    void onLevelPillClick();
+    void onChecksPillClick();
+    void onSaturateToggle();
+    void onComparePillClick();
+
     void lookUpNativeWindow();
     float rawParameter (const char* id) const;
     bool masteringChosen() const;
+
+    friend struct MZ48AudioProcessorEditorTestPeer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MZ48AudioProcessorEditor)
 };

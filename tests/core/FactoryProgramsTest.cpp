@@ -102,9 +102,9 @@ TEST_F (Programs, selectingIsThreeGesturesInOrderAndOneUndoStep)
     EXPECT_EQ (processor->parameters.getParameter ("bounceFor")->getCurrentValueAsText(), "Streaming");
 
     testsupport::pumpPendingMessages();
-    EXPECT_TRUE (processor->paramUndo->undo());
+    EXPECT_TRUE (processor->getParamUndo()->undo());
     expectControls (5.0f, 0.0f, 0.0f);
-    EXPECT_FALSE (processor->paramUndo->undo());
+    EXPECT_FALSE (processor->getParamUndo()->undo());
 }
 
 TEST_F (Programs, toMasteringAndBackToDefault)

@@ -41,8 +41,8 @@ struct Editing
         end (id);
     }
 
-    bool undo() { return processor->paramUndo->undo(); }
-    bool redo() { return processor->paramUndo->redo(); }
+    bool undo() { return processor->getParamUndo()->undo(); }
+    bool redo() { return processor->getParamUndo()->redo(); }
 
     void reloadOwnState()
     {
@@ -221,7 +221,7 @@ TEST (ParamUndo, historyKeepsThirtyThousandUnits)
     for (int i = 0; i < steps; ++i)
     {
         editing.drag ("finish", i % 2 == 0 ? 6.0f : 4.0f);
-        editing.processor->paramUndo->commitPending();
+        editing.processor->getParamUndo()->commitPending();
     }
     testsupport::pumpPendingMessages();
 

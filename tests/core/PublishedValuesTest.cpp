@@ -1,7 +1,8 @@
 #include "core/MZ48AudioProcessor.h"
-#include "support/EngineTestPeer.h"
 #include "core/Parameters.h"
 #include "support/MessagePump.h"
+#include "support/EngineTestPeer.h"
+#include "support/ProcessorTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -153,10 +154,7 @@ TEST_F (PublishedValuesTest, automaticTrimPutsTheLoudestRawPeakAtMinusTwoDb)
 TEST_F (PublishedValuesTest, noTrimForSilenceOrWithoutListening)
 {
     // A level restored from the state block while waiting locks without a listening phase.
-    {
-        const juce::ScopedLock lock (*processor->calibrationLock);
-        processor->restoredCalibration = {true, 3.5f, -21.5f};
-    }
+    MZ48AudioProcessorTestPeer::restoreCalibration (*processor, 3.5f, -21.5f);
     run (0.2, toneWithPeak (1.0f));
     EXPECT_EQ (processor->learnState.load(), mz48::learnLocked);
     EXPECT_FLOAT_EQ (processor->learnedTrimDb.load(), 3.5f);
@@ -167,7 +165,7 @@ TEST_F (PublishedValuesTest, noTrimForSilenceOrWithoutListening)
     processor->resetLearningRequest = true;
     run (1.2, toneWithPeak (0.00005f));
     // Music loud enough to listen to always peaks higher; the floor guards the computation.
-    processor->calibrationPeak = 0.00005f;
+    MZ48AudioProcessorTestPeer::setCalibrationPeak (*processor, 0.00005f);
     processor->lockLearningRequest = true;
     run (0.02, toneWithPeak (0.00005f));
     EXPECT_EQ (processor->learnState.load(), mz48::learnLocked);
@@ -178,21 +176,21 @@ TEST_F (PublishedValuesTest, noTrimForSilenceOrWithoutListening)
 TEST_F (PublishedValuesTest, learnerAndActivityArePublishedEveryBlock)
 {
     run (1.2, toneWithPeak (0.1f));
-    EXPECT_EQ (processor->learnState.load(), processor->engine.getLearner().learnState);
+    EXPECT_EQ (processor->learnState.load(), processor->getEngine().getLearner().learnState);
     EXPECT_TRUE (processor->signalPresent.load());
-    EXPECT_EQ (processor->learnedTrimDb.load(), processor->engine.getLearner().learnedTrimDb);
-    EXPECT_EQ (processor->learnedSongLufs.load(), processor->engine.getLearner().learnedLufs);
+    EXPECT_EQ (processor->learnedTrimDb.load(), processor->getEngine().getLearner().learnedTrimDb);
+    EXPECT_EQ (processor->learnedSongLufs.load(), processor->getEngine().getLearner().learnedLufs);
     for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ (processor->stageActivity[i].load(), processor->engine.getStageActivity()[i]);
+        EXPECT_EQ (processor->stageActivity[i].load(), processor->getEngine().getStageActivity()[i]);
     EXPECT_FALSE (processor->relearnSuggested.load());
 
-    mz48::EngineTestPeer::learner (processor->engine).relearnCount = 200;
+    mz48::EngineTestPeer::learner (MZ48AudioProcessorTestPeer::engine (*processor)).relearnCount = 200;
     run (0.01, silence);
     EXPECT_TRUE (processor->relearnSuggested.load());
-    EXPECT_EQ (processor->report.seconds.load(), static_cast<float> (processor->engine.getSeconds()));
+    EXPECT_EQ (processor->report.seconds.load(), static_cast<float> (processor->getEngine().getSeconds()));
     EXPECT_GT (processor->report.heardSeconds.load(), 0.0f);
-    EXPECT_EQ (processor->report.heardSeconds.load(), static_cast<float> (processor->engine.getHeardSeconds()));
-    EXPECT_EQ (processor->report.inputPeakDb.load(), processor->engine.getLoudness().getInputPeakDb());
+    EXPECT_EQ (processor->report.heardSeconds.load(), static_cast<float> (processor->getEngine().getHeardSeconds()));
+    EXPECT_EQ (processor->report.inputPeakDb.load(), processor->getEngine().getLoudness().getInputPeakDb());
 }
 
 TEST_F (PublishedValuesTest, anOfflineRenderFillsAHeldReportThatRealTimePlayDoesNotTouch)
@@ -216,7 +214,7 @@ TEST_F (PublishedValuesTest, anOfflineRenderFillsAHeldReportThatRealTimePlayDoes
     run (1.0, music);
     EXPECT_NEAR (processor->report.seconds.load(), 2.0f, 0.011f) << "and the report follows it block by block";
     EXPECT_GE (processor->report.time.load(), before);
-    EXPECT_FALSE (processor->engine.realtime);
+    EXPECT_FALSE (processor->getEngine().realtime);
 
     const auto& r = processor->report;
     const float seconds = r.seconds, heard = r.heardSeconds, truePeak = r.truePeakDb, inputPeak = r.inputPeakDb,
@@ -247,10 +245,10 @@ TEST_F (PublishedValuesTest, anOfflineRenderFillsAHeldReportThatRealTimePlayDoes
     EXPECT_EQ (r.streamedPeakDb.load(), streamedPeak);
     EXPECT_EQ (r.streamedSeconds.load(), streamedSeconds);
     EXPECT_EQ (r.time.load(), time);
-    EXPECT_GT (processor->engine.getSeconds(), 5.0) << "the engine itself measures on";
+    EXPECT_GT (processor->getEngine().getSeconds(), 5.0) << "the engine itself measures on";
     EXPECT_FALSE (processor->signalPresent.load()) << "live values keep moving";
-    EXPECT_EQ (processor->learnState.load(), processor->engine.getLearner().learnState);
-    EXPECT_TRUE (processor->engine.realtime);
+    EXPECT_EQ (processor->learnState.load(), processor->getEngine().getLearner().learnState);
+    EXPECT_TRUE (processor->getEngine().realtime);
 
     // Restarting the checks lets the report follow the engine again.
     processor->restartChecksRequest = true;
@@ -297,12 +295,12 @@ TEST_F (PublishedValuesTest, theAutomaticTrimIsOneUndoableStep)
     ASSERT_NEAR (inTrimDb(), -8.0f, 1e-4f);
 
     testsupport::pumpPendingMessages(); // the undo history commits the gesture asynchronously
-    ASSERT_TRUE (processor->paramUndo->undo());
+    ASSERT_TRUE (processor->getParamUndo()->undo());
     EXPECT_NEAR (inTrimDb(), 0.0f, 1e-4f);
-    ASSERT_TRUE (processor->paramUndo->redo());
+    ASSERT_TRUE (processor->getParamUndo()->redo());
     EXPECT_NEAR (inTrimDb(), -8.0f, 1e-4f);
-    EXPECT_TRUE (processor->paramUndo->undo());
-    EXPECT_FALSE (processor->paramUndo->undo()) << "exactly one step";
+    EXPECT_TRUE (processor->getParamUndo()->undo());
+    EXPECT_FALSE (processor->getParamUndo()->undo()) << "exactly one step";
 }
 
 TEST_F (PublishedValuesTest, theOutputPeakIsTheTruePeakOfWhatLeaves)

@@ -45,13 +45,13 @@ int leadingZeros (const juce::AudioBuffer<float>& audio)
 TEST (AfterStreamingCheckInProcessor, PrepareToPlayStartsTheThreadAndASecondOneRestartsIt)
 {
     MZ48AudioProcessor processor;
-    EXPECT_FALSE (processor.afterStreamingCheck.isThreadRunning());
+    EXPECT_FALSE (processor.getAfterStreamingCheck().isThreadRunning());
 
     processor.prepareToPlay (rate, block);
-    EXPECT_TRUE (processor.afterStreamingCheck.isThreadRunning());
+    EXPECT_TRUE (processor.getAfterStreamingCheck().isThreadRunning());
 
     processor.prepareToPlay (44100.0, block);
-    EXPECT_TRUE (processor.afterStreamingCheck.isThreadRunning());
+    EXPECT_TRUE (processor.getAfterStreamingCheck().isThreadRunning());
 }
 
 TEST (AfterStreamingCheckInProcessor, ABounceIsMeasuredInline)
@@ -67,7 +67,7 @@ TEST (AfterStreamingCheckInProcessor, ABounceIsMeasuredInline)
     play (processor, blocks);
 
     EXPECT_FLOAT_EQ (processor.report.streamedSeconds.load(), static_cast<float> (blocks * block / rate));
-    EXPECT_FLOAT_EQ (processor.afterStreamingCheck.streamedSeconds.load(), processor.report.streamedSeconds.load());
+    EXPECT_FLOAT_EQ (processor.getAfterStreamingCheck().streamedSeconds.load(), processor.report.streamedSeconds.load());
 }
 
 TEST (AfterStreamingCheckInProcessor, DestroyingTheProcessorWithQueuedAudioStopsTheThread)

@@ -245,7 +245,7 @@ TEST_P (StreamedPeakOfTheProcessorsOutput, AgreesWithOpusencAndOpusdecOnTheSameO
 
     MZ48AudioProcessor processor;
     const juce::AudioBuffer<float> output = bounceThroughProcessor (processor, rate, lengthSamples);
-    const float checkDb = processor.afterStreamingCheck.streamedPeakDb.load();
+    const float checkDb = processor.getAfterStreamingCheck().streamedPeakDb.load();
 
     const ScopedFolder scratch;
     const juce::AudioBuffer<float> reference = throughOpusTools (output, rate, scratch.folder);
@@ -264,7 +264,7 @@ TEST_P (StreamedPeakOfTheProcessorsOutput, AgreesWithOpusencAndOpusdecOnTheSameO
               << " dBTP, opusenc/opusdec " << outsideDb << " dBTP, check minus tools " << checkDb - outsideDb
               << " dB\n";
 
-    EXPECT_NEAR (processor.afterStreamingCheck.streamedSeconds.load(), static_cast<float> (lengthSeconds), 1.0e-3f);
+    EXPECT_NEAR (processor.getAfterStreamingCheck().streamedSeconds.load(), static_cast<float> (lengthSeconds), 1.0e-3f);
     EXPECT_NEAR (checkDb, outsideDb, 0.3f);
 }
 } // namespace

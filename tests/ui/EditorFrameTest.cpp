@@ -64,45 +64,45 @@ TEST_F (EditorFrame, ChildrenSitAtTheirDesignBounds)
         bool visible;
     };
     const Case table[]{
-        {&editor->finishKnob, {172, 54, 192, 212}, true},   {&editor->balanceKnob, {418, 88, 140, 152}, true},
-        {&editor->inMeter, {22, 26, 92, 250}, true},        {&editor->outMeter, {646, 26, 92, 250}, true},
-        {&editor->activityStrip, {24, 302, 712, 50}, true}, {&editor->levelPill, {270, 390, 128, 30}, true},
-        {&editor->checksPill, {408, 390, 190, 30}, true},   {&editor->comparePill, {608, 390, 128, 30}, true},
-        {&editor->readyPanel, {368, 0, 392, 460}, false},
+        {&peerOf (*editor).finishKnob, {172, 54, 192, 212}, true},   {&peerOf (*editor).balanceKnob, {418, 88, 140, 152}, true},
+        {&peerOf (*editor).inMeter, {22, 26, 92, 250}, true},        {&peerOf (*editor).outMeter, {646, 26, 92, 250}, true},
+        {&peerOf (*editor).activityStrip, {24, 302, 712, 50}, true}, {&peerOf (*editor).levelPill, {270, 390, 128, 30}, true},
+        {&peerOf (*editor).checksPill, {408, 390, 190, 30}, true},   {&peerOf (*editor).comparePill, {608, 390, 128, 30}, true},
+        {&peerOf (*editor).readyPanel, {368, 0, 392, 460}, false},
     };
     for (const auto& c : table)
     {
         SCOPED_TRACE (c.bounds.toString());
-        EXPECT_EQ (c.child->getParentComponent(), &editor->content);
+        EXPECT_EQ (c.child->getParentComponent(), &editor->getContent());
         EXPECT_EQ (c.child->getBounds(), c.bounds);
         EXPECT_EQ (c.child->isVisible(), c.visible);
     }
-    EXPECT_EQ (static_cast<int> (editor->finishKnob.getProperties()["dia"]), 172);
-    EXPECT_EQ (static_cast<int> (editor->balanceKnob.getProperties()["dia"]), 112);
-    EXPECT_EQ (static_cast<double> (editor->finishKnob.getProperties()["valueSize"]), 20.0);
-    EXPECT_EQ (static_cast<double> (editor->balanceKnob.getProperties()["valueSize"]), 15.0);
-    EXPECT_EQ (editor->finishKnob.getTextBoxWidth(), 120);
-    EXPECT_EQ (editor->balanceKnob.getTextBoxWidth(), 140);
-    EXPECT_EQ (editor->finishKnob.getTextBoxHeight(), 28);
-    EXPECT_EQ (editor->finishKnob.getTitle(), "Finish");
-    EXPECT_EQ (editor->balanceKnob.getTitle(), "Weight and Shine");
-    EXPECT_EQ (editor->inMeter.getTitle(), "In");
-    EXPECT_TRUE (editor->inMeter.isDraggable());
-    EXPECT_FALSE (editor->outMeter.isDraggable());
+    EXPECT_EQ (static_cast<int> (editor->getFinishKnob().getProperties()["dia"]), 172);
+    EXPECT_EQ (static_cast<int> (editor->getBalanceKnob().getProperties()["dia"]), 112);
+    EXPECT_EQ (static_cast<double> (editor->getFinishKnob().getProperties()["valueSize"]), 20.0);
+    EXPECT_EQ (static_cast<double> (editor->getBalanceKnob().getProperties()["valueSize"]), 15.0);
+    EXPECT_EQ (editor->getFinishKnob().getTextBoxWidth(), 120);
+    EXPECT_EQ (editor->getBalanceKnob().getTextBoxWidth(), 140);
+    EXPECT_EQ (editor->getFinishKnob().getTextBoxHeight(), 28);
+    EXPECT_EQ (editor->getFinishKnob().getTitle(), "Finish");
+    EXPECT_EQ (editor->getBalanceKnob().getTitle(), "Weight and Shine");
+    EXPECT_EQ (editor->getInMeter().getTitle(), "In");
+    EXPECT_TRUE (editor->getInMeter().isDraggable());
+    EXPECT_FALSE (editor->getOutMeter().isDraggable());
 }
 
 TEST_F (EditorFrame, ContentIsScaledNotLaidOutAgain)
 {
     makeEditor();
     editor->setSize (1140, 690);
-    EXPECT_EQ (editor->content.getBounds(), juce::Rectangle<int> (0, 0, 760, 460));
-    EXPECT_EQ (editor->finishKnob.getBounds(), juce::Rectangle<int> (172, 54, 192, 212));
-    const auto inWindow = editor->getLocalArea (&editor->finishKnob, editor->finishKnob.getLocalBounds());
+    EXPECT_EQ (editor->getContent().getBounds(), juce::Rectangle<int> (0, 0, 760, 460));
+    EXPECT_EQ (editor->getFinishKnob().getBounds(), juce::Rectangle<int> (172, 54, 192, 212));
+    const auto inWindow = editor->getLocalArea (&editor->getFinishKnob(), editor->getFinishKnob().getLocalBounds());
     EXPECT_EQ (inWindow, juce::Rectangle<int> (258, 81, 288, 318));
     EXPECT_EQ (processor->uiWidth.load(), 1140);
 
     editor->setSize (570, 345);
-    EXPECT_EQ (editor->getLocalArea (&editor->readyPanel, editor->readyPanel.getLocalBounds()),
+    EXPECT_EQ (editor->getLocalArea (&editor->getReadyPanel(), editor->getReadyPanel().getLocalBounds()),
                juce::Rectangle<int> (276, 0, 294, 345));
     EXPECT_EQ (processor->uiWidth.load(), 570);
 }
@@ -110,16 +110,16 @@ TEST_F (EditorFrame, ContentIsScaledNotLaidOutAgain)
 TEST_F (EditorFrame, BalanceShowsItsWordsAndKnobsResetOnDoubleClick)
 {
     makeEditor();
-    EXPECT_EQ (editor->balanceKnob.getTextFromValue (0.0), balanceValueToText (0.0f));
-    EXPECT_EQ (editor->balanceKnob.getTextFromValue (-3.0), balanceValueToText (-3.0f));
-    EXPECT_EQ (editor->finishKnob.getDoubleClickReturnValue(), 5.0);
-    EXPECT_TRUE (editor->finishKnob.isDoubleClickReturnEnabled());
-    EXPECT_EQ (editor->balanceKnob.getDoubleClickReturnValue(), 0.0);
+    EXPECT_EQ (peerOf (*editor).balanceKnob.getTextFromValue (0.0), balanceValueToText (0.0f));
+    EXPECT_EQ (peerOf (*editor).balanceKnob.getTextFromValue (-3.0), balanceValueToText (-3.0f));
+    EXPECT_EQ (editor->getFinishKnob().getDoubleClickReturnValue(), 5.0);
+    EXPECT_TRUE (editor->getFinishKnob().isDoubleClickReturnEnabled());
+    EXPECT_EQ (editor->getBalanceKnob().getDoubleClickReturnValue(), 0.0);
 
     setPlain (paramId::finish, 8.0f);
     setPlain (paramId::balance, 4.0f);
-    EXPECT_EQ (editor->finishKnob.getValue(), 8.0);
-    for (auto* knob : {&editor->finishKnob, &editor->balanceKnob})
+    EXPECT_EQ (editor->getFinishKnob().getValue(), 8.0);
+    for (auto* knob : {&peerOf (*editor).finishKnob, &peerOf (*editor).balanceKnob})
     {
         const juce::Point<float> centre (96.0f, 80.0f);
         knob->mouseDoubleClick (uitest::mouseEvent (*knob, centre, centre, juce::ModifierKeys::leftButtonModifier, 2));
@@ -171,7 +171,7 @@ TEST_F (EditorFrame, UndoKeys)
 TEST_F (EditorFrame, CtrlZUndoesAKnobDragAndCtrlShiftZRedoesIt)
 {
     makeShownEditor();
-    auto& knob = editor->finishKnob;
+    auto& knob = peerOf (*editor).finishKnob;
     ASSERT_FLOAT_EQ (plain (paramId::finish), 5.0f);
 
     const juce::Point<float> start (96.0f, 80.0f), end (96.0f, 54.0f); // 26 px up: one tenth of the travel
@@ -211,7 +211,7 @@ TEST_F (EditorFrame, LevelPillAsksForWhatTheLearnerCanDo)
         bool lock, reset;
     };
     const Case table[]{{0, false, false}, {1, true, false}, {2, false, true}};
-    auto& pill = editor->levelPill;
+    auto& pill = peerOf (*editor).levelPill;
     for (const auto& c : table)
     {
         SCOPED_TRACE (c.learnState);
@@ -239,9 +239,9 @@ TEST_F (EditorFrame, SaturateClicksAreSeparateGestures)
     processor->addListener (&gestures);
 
     const float first = plain (paramId::saturate);
-    editor->activityStrip.onSaturateClick();
+    peerOf (*editor).activityStrip.onSaturateClick();
     EXPECT_NE (plain (paramId::saturate), first);
-    editor->activityStrip.onSaturateClick();
+    peerOf (*editor).activityStrip.onSaturateClick();
     EXPECT_EQ (plain (paramId::saturate), first);
     EXPECT_EQ (gestures.begun, 2);
     EXPECT_EQ (gestures.ended, 2);
@@ -251,26 +251,26 @@ TEST_F (EditorFrame, SaturateClicksAreSeparateGestures)
 TEST_F (EditorFrame, InTrimReadoutFollowsTheParameter)
 {
     makeEditor();
-    EXPECT_EQ (editor->inMeter.readout, "0.0 dB"); // written before the first paint
+    EXPECT_EQ (editor->getInMeter().readout, "0.0 dB"); // written before the first paint
     const auto minus = mz48ui::minusSign();
 
     setPlain (paramId::inTrim, -3.0f);
-    EXPECT_EQ (editor->inMeter.readout, minus + "3.0 dB");
-    EXPECT_FLOAT_EQ (editor->inMeter.value, -3.0f);
+    EXPECT_EQ (editor->getInMeter().readout, minus + "3.0 dB");
+    EXPECT_FLOAT_EQ (editor->getInMeter().value, -3.0f);
     setPlain (paramId::inTrim, -6.5f);
-    EXPECT_EQ (editor->inMeter.readout, minus + "6.5 dB");
+    EXPECT_EQ (editor->getInMeter().readout, minus + "6.5 dB");
 
     // The parameter moves in tenths of a dB, so the rounding edge is reached through the callback.
-    editor->showInTrim (-0.05f);
-    EXPECT_EQ (editor->inMeter.readout, "0.0 dB");
-    editor->showInTrim (-0.06f);
-    EXPECT_EQ (editor->inMeter.readout, minus + "0.1 dB");
+    peerOf (*editor).showInTrim (-0.05f);
+    EXPECT_EQ (editor->getInMeter().readout, "0.0 dB");
+    peerOf (*editor).showInTrim (-0.06f);
+    EXPECT_EQ (editor->getInMeter().readout, minus + "0.1 dB");
 }
 
 TEST_F (EditorFrame, ComparePillTogglesCompare)
 {
     makeShownEditor();
-    auto& pill = editor->comparePill;
+    auto& pill = peerOf (*editor).comparePill;
     const juce::Point<float> p (60.0f, 15.0f);
     pill.mouseUp (uitest::mouseEvent (pill, p, p));
     EXPECT_TRUE (processor->compareOn.load());
@@ -281,24 +281,24 @@ TEST_F (EditorFrame, ComparePillTogglesCompare)
 TEST_F (EditorFrame, ChecksPillOpensAndClosesThePanel)
 {
     makeShownEditor();
-    auto& pill = editor->checksPill;
+    auto& pill = peerOf (*editor).checksPill;
     EXPECT_EQ (pill.getTooltip(),
                "Is this mix ready to send? Opens the checks, and Bouncing for: Streaming or Mastering.");
     const juce::Point<float> p (60.0f, 15.0f);
     pill.mouseUp (uitest::mouseEvent (pill, p, p));
-    EXPECT_TRUE (editor->checksOpen);
-    EXPECT_TRUE (editor->readyPanel.isVisible());
+    EXPECT_TRUE (editor->isChecksOpen());
+    EXPECT_TRUE (editor->getReadyPanel().isVisible());
     processor->listenMode = 2;
     pill.mouseUp (uitest::mouseEvent (pill, p, p));
-    EXPECT_FALSE (editor->checksOpen);
-    EXPECT_FALSE (editor->readyPanel.isVisible());
+    EXPECT_FALSE (editor->isChecksOpen());
+    EXPECT_FALSE (editor->getReadyPanel().isVisible());
     EXPECT_EQ (processor->listenMode.load(), 0);
 }
 
 TEST_F (EditorFrame, ClosingTheEditorEndsListeningAndTracesLast)
 {
     makeShownEditor();
-    editor->setChecksOpen (true);
+    peerOf (*editor).setChecksOpen (true);
     processor->listenMode = 3;
     editor.reset();
     EXPECT_EQ (processor->listenMode.load(), 0);
@@ -320,14 +320,14 @@ TEST_F (EditorFrame, ConstructionTracesInOrder)
     EXPECT_GE (creating, 0);
     EXPECT_GT (body, creating);
     EXPECT_GT (created, body);
-    EXPECT_FALSE (editor->content.isVisible());
-    EXPECT_FALSE (editor->shown);
+    EXPECT_FALSE (editor->getContent().isVisible());
+    EXPECT_FALSE (editor->isShown());
     EXPECT_TRUE (editor->isTimerRunning());
     EXPECT_EQ (editor->getTimerInterval(), 33);
     EXPECT_TRUE (editor->getWantsKeyboardFocus());
-    EXPECT_FALSE (editor->finishKnob.getMouseClickGrabsKeyboardFocus());
+    EXPECT_FALSE (editor->getFinishKnob().getMouseClickGrabsKeyboardFocus());
     EXPECT_FALSE (editor->getMouseClickGrabsKeyboardFocus());
-    EXPECT_EQ (&editor->finishKnob.getLookAndFeel(), &editor->look);
+    EXPECT_EQ (&editor->getFinishKnob().getLookAndFeel(), &editor->getLook());
 }
 
 /** The editor on the (virtual) desktop, so that it can hold the keyboard focus. */
@@ -347,7 +347,7 @@ protected:
     void clickOn (juce::Component& c)
     {
         const juce::Point<float> p (5.0f, 5.0f);
-        editor->clickFocus.mouseDown (uitest::mouseEvent (c, p, p));
+        peerOf (*editor).clickFocus.mouseDown (uitest::mouseEvent (c, p, p));
     }
 
     void TearDown() override
@@ -365,7 +365,7 @@ TEST_F (EditorOnDesktop, AClickGivesTheEditorTheFocusOnceShown)
     editor->stopTimer(); // the loop pumped below would run it; this test ticks by hand
     show();
     ASSERT_TRUE (editor->isShowing());
-    ASSERT_FALSE (editor->shown);
+    ASSERT_FALSE (editor->isShown());
 
     // Before the content is revealed, clicks do not move the focus.
     juce::TextEditor elsewhere;
@@ -373,24 +373,24 @@ TEST_F (EditorOnDesktop, AClickGivesTheEditorTheFocusOnceShown)
     elsewhere.grabKeyboardFocus();
     if (!elsewhere.hasKeyboardFocus (false))
         GTEST_SKIP() << "the display gives this window no keyboard focus";
-    clickOn (editor->finishKnob);
+    clickOn (peerOf (*editor).finishKnob);
     EXPECT_TRUE (elsewhere.hasKeyboardFocus (false));
 
     editor->timerCallback();
-    ASSERT_TRUE (editor->shown);
-    clickOn (editor->finishKnob);
+    ASSERT_TRUE (editor->isShown());
+    clickOn (peerOf (*editor).finishKnob);
     EXPECT_TRUE (editor->hasKeyboardFocus (false));
 
     // A value box's text field keeps the focus it took.
-    editor->finishKnob.showTextBox();
+    peerOf (*editor).finishKnob.showTextBox();
     auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
     ASSERT_NE (field, nullptr);
     clickOn (*field);
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), field);
-    editor->finishKnob.hideTextBox (true);
+    peerOf (*editor).finishKnob.hideTextBox (true);
 
     elsewhere.grabKeyboardFocus();
-    clickOn (editor->checksPill);
+    clickOn (peerOf (*editor).checksPill);
     EXPECT_TRUE (editor->hasKeyboardFocus (false));
     editor->removeChildComponent (&elsewhere);
 }

@@ -143,7 +143,7 @@ protected:
         r.streamedPeakDb = 0.3f;
         processor->learnState = 2;
         processor->learnedTrimDb = -3.4f;
-        editor->refreshPills();
+        peerOf (*editor).refreshPills();
     }
 };
 
@@ -151,7 +151,7 @@ TEST_F (EditorPictures, RendersDifferOnlyByScale)
 {
     for (const bool open : {false, true})
     {
-        editor->setChecksOpen (open);
+        peerOf (*editor).setChecksOpen (open);
         const juce::String state (open ? "open" : "closed");
         const auto at760 = render (760, "editor-760-" + state);
         const auto at570 = render (570, "editor-570-" + state);
@@ -176,7 +176,7 @@ TEST_F (EditorPictures, AWidgetOutOfPlaceIsNoticed)
 {
     // The control for the test above: the same comparison sees a knob 6 design pixels off.
     const auto before = boxScaled (render (1140, "editor-1140-reference"), 190, 115);
-    editor->finishKnob.setTopLeftPosition (editor->finishKnob.getX() + 6, editor->finishKnob.getY());
+    peerOf (*editor).finishKnob.setTopLeftPosition (peerOf (*editor).finishKnob.getX() + 6, peerOf (*editor).finishKnob.getY());
     const auto after = boxScaled (render (760, "editor-760-knob-moved"), 190, 115);
     EXPECT_GT (difference (before, after, {0, 0, 190, 115}).worst, 120);
 }
@@ -184,7 +184,7 @@ TEST_F (EditorPictures, AWidgetOutOfPlaceIsNoticed)
 TEST_F (EditorPictures, OpeningTheChecksChangesOnlyTheRightHandSide)
 {
     const auto closed = render (760, "editor-760-closed-before-open");
-    editor->setChecksOpen (true);
+    peerOf (*editor).setChecksOpen (true);
     const auto open = render (760, "editor-760-open-again");
     const auto changed = changedArea (closed, open);
     EXPECT_GE (changed.getX(), 368 - 22) << changed.toString(); // the panel and its shadow
@@ -202,24 +202,24 @@ TEST_F (EditorPictures, FailingChecksShowInThePillsAndThePanel)
     EXPECT_TRUE (juce::Rectangle<int> (270, 390, 328, 30).contains (changed)) << changed.toString();
     EXPECT_FALSE (changed.isEmpty());
 
-    editor->setChecksOpen (true);
+    peerOf (*editor).setChecksOpen (true);
     const auto open = render (760, "editor-760-open-failing");
     render (570, "editor-570-open-failing");
     render (1140, "editor-1140-open-failing");
 
     // Hearing the low end: the pill lights and reads HEARING, the row says what is heard.
     processor->listenMode = 1;
-    editor->refreshReport();
+    peerOf (*editor).refreshReport();
     const auto hearing = render (760, "editor-760-open-hearing");
     const auto hearingChange = changedArea (open, hearing);
     EXPECT_TRUE (juce::Rectangle<int> (368 + 40, 148, 392 - 40, 54).contains (hearingChange))
         << hearingChange.toString();
     processor->listenMode = 0;
 
-    editor->setChecksOpen (false);
+    peerOf (*editor).setChecksOpen (false);
     publishFailingFigures();
-    EXPECT_EQ (editor->checksPill.getText(), "STREAMING   2/6 OK");
-    EXPECT_EQ (editor->levelPill.getText(), "LOCKED");
+    EXPECT_EQ (editor->getChecksPill().getText(), "STREAMING   2/6 OK");
+    EXPECT_EQ (editor->getLevelPill().getText(), "LOCKED");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/MZ48AudioProcessor.h"
 #include "core/Parameters.h"
 #include "support/MessagePump.h"
+#include "support/EditorTestPeer.h"
+#include "support/ProcessorTestPeer.h"
 #include "support/RecordingSink.h"
 #include "ui/Fonts.h"
 #include "ui/MZ48AudioProcessorEditor.h"
@@ -59,7 +61,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<MZ48AudioProcessor>();
-        processor->startupTrace->setSink (std::make_unique<RecordingSink> (trace));
+        MZ48AudioProcessorTestPeer::startupTrace (*processor).setSink (std::make_unique<RecordingSink> (trace));
     }
 
     void TearDown() override
@@ -89,7 +91,7 @@ protected:
         ASSERT_TRUE (waitForWarmFonts());
         makeEditor();
         editor->timerCallback();
-        ASSERT_TRUE (editor->shown);
+        ASSERT_TRUE (editor->isShown());
     }
 
     /** Sets a plain parameter value as one gesture, as a control would. */

@@ -254,7 +254,7 @@ TEST (FontSet, TwoProcessorsShareOneSetAndOneWarmUp)
     EXPECT_NE (mz48ui::fontWarmUpState.load(), 0);
 
     auto second = std::make_unique<MZ48AudioProcessor>();
-    EXPECT_EQ (&first->sharedFonts->get(), &second->sharedFonts->get());
+    EXPECT_EQ (&first->getSharedFonts(), &second->getSharedFonts());
     EXPECT_EQ (mz48ui::fontSetCounts().created, afterFirst.created);
     EXPECT_EQ (mz48ui::fontSetCounts().warmUps, afterFirst.warmUps);
 

@@ -18,7 +18,7 @@ protected:
 
     juce::Image face()
     {
-        return editor->content.createComponentSnapshot (editor->content.getLocalBounds(), true, 1.0f);
+        return peerOf (*editor).content.createComponentSnapshot (peerOf (*editor).content.getLocalBounds(), true, 1.0f);
     }
 
     /** The x range of the pixels that differ between two images in the rows y0..y1. */
@@ -39,7 +39,7 @@ protected:
 TEST_F (MainPanel, SectionRulesFollowTheirPills)
 {
     const auto before = face();
-    editor->levelPill.setTopLeftPosition (240, 390);
+    peerOf (*editor).levelPill.setTopLeftPosition (240, 390);
     const auto after = face();
 
     // The rule moved with the pill: the change spans the old and the new place, and nothing else in its band.
@@ -54,7 +54,7 @@ TEST_F (MainPanel, SectionRulesFollowTheirPills)
 TEST_F (MainPanel, CaptionsFollowTheKnobs)
 {
     const auto before = face();
-    editor->balanceKnob.setTopLeftPosition (418, 98);
+    peerOf (*editor).balanceKnob.setTopLeftPosition (418, 98);
     const auto after = face();
     // "WEIGHT  /  SHINE" sits 22 px over the knob, which now starts 10 px lower.
     EXPECT_FALSE (changedColumns (before, after, 66, 76).isEmpty());
@@ -98,8 +98,8 @@ TEST_F (MainPanel, TextsFitTheirBoxes)
         EXPECT_LE (mz48ui::textWidth (mz48ui::font (c.height, c.weight, c.tracking), c.text), c.width) << c.text;
 
     // The faces are the embedded ones, not a platform font.
-    EXPECT_EQ (mz48ui::font (31.0f, 2, 0.02f).getTypefacePtr(), editor->sharedFonts->bold);
-    EXPECT_EQ (mz48ui::font (9.775f, 0, 0.06f).getTypefacePtr(), editor->sharedFonts->regular);
+    EXPECT_EQ (mz48ui::font (31.0f, 2, 0.02f).getTypefacePtr(), editor->getSharedFonts().bold);
+    EXPECT_EQ (mz48ui::font (9.775f, 0, 0.06f).getTypefacePtr(), editor->getSharedFonts().regular);
 }
 
 } // namespace

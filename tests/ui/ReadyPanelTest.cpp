@@ -23,8 +23,8 @@ protected:
     {
         EditorFixture::SetUp();
         makeShownEditor();
-        editor->setChecksOpen (true);
-        panel = &editor->readyPanel;
+        peerOf (*editor).setChecksOpen (true);
+        panel = &peerOf (*editor).readyPanel;
         paintPanel();
     }
 
@@ -39,7 +39,7 @@ protected:
 
     void clickAt (juce::Point<float> p) { releaseAt (p, p); }
 
-    void clickHear (size_t row) { clickAt (panel->hearAreas[row].getCentre()); }
+    void clickHear (size_t row) { clickAt (panel->getHearAreas()[row].getCentre()); }
 
     void hoverAt (juce::Point<float> p) { panel->mouseMove (uitest::mouseEvent (*panel, p, p, {})); }
 };
@@ -47,25 +47,25 @@ protected:
 TEST_F (ReadyPanelTest, AreasAtTheStandardSize)
 {
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (368, 0, 392, 460));
-    EXPECT_EQ (panel->closeArea, juce::Rectangle<float> (352.0f, 16.0f, 24.0f, 24.0f));
-    EXPECT_EQ (panel->startAgainArea.getY(), 418.0f);
-    EXPECT_EQ (panel->startAgainArea.getBottom(), 446.0f);
-    EXPECT_EQ (panel->startAgainArea.getRight(), 372.0f);
-    EXPECT_EQ (panel->bounceSelector.getBounds(), juce::Rectangle<int> (124, 58, 248, 32));
+    EXPECT_EQ (panel->getCloseArea(), juce::Rectangle<float> (352.0f, 16.0f, 24.0f, 24.0f));
+    EXPECT_EQ (panel->getStartAgainArea().getY(), 418.0f);
+    EXPECT_EQ (panel->getStartAgainArea().getBottom(), 446.0f);
+    EXPECT_EQ (panel->getStartAgainArea().getRight(), 372.0f);
+    EXPECT_EQ (panel->getBounceSelector().getBounds(), juce::Rectangle<int> (124, 58, 248, 32));
 
-    ASSERT_EQ (panel->rows.size(), 6u);
-    ASSERT_EQ (panel->hearAreas.size(), 6u);
+    ASSERT_EQ (panel->getRows().size(), 6u);
+    ASSERT_EQ (panel->getHearAreas().size(), 6u);
     const bool hasHear[]{false, true, false, true, false, true};
     for (size_t i = 0; i < 6; ++i)
     {
         SCOPED_TRACE (i);
-        EXPECT_EQ (!panel->hearAreas[i].isEmpty(), hasHear[i]);
+        EXPECT_EQ (!panel->getHearAreas()[i].isEmpty(), hasHear[i]);
         if (hasHear[i])
         {
-            EXPECT_EQ (panel->hearAreas[i].getY(), 94.0f + 54.0f * static_cast<float> (i) + 5.0f);
-            EXPECT_EQ (panel->hearAreas[i].getRight(), 372.0f);
-            EXPECT_EQ (panel->hearAreas[i].getHeight(), 20.0f);
-            EXPECT_EQ (panel->hitTestItem (panel->hearAreas[i].getCentre()), 10 + static_cast<int> (i));
+            EXPECT_EQ (panel->getHearAreas()[i].getY(), 94.0f + 54.0f * static_cast<float> (i) + 5.0f);
+            EXPECT_EQ (panel->getHearAreas()[i].getRight(), 372.0f);
+            EXPECT_EQ (panel->getHearAreas()[i].getHeight(), 20.0f);
+            EXPECT_EQ (panel->hitTestItem (panel->getHearAreas()[i].getCentre()), 10 + static_cast<int> (i));
         }
     }
     EXPECT_EQ (panel->hitTestItem ({200.0f, 100.0f}), -1);
@@ -93,29 +93,29 @@ TEST_F (ReadyPanelTest, HearTogglesItsListenModeAndRewordsTheRow)
 {
     clickHear (1);
     EXPECT_EQ (processor->listenMode.load(), 1);
-    EXPECT_EQ (panel->rows[1].text,
+    EXPECT_EQ (panel->getRows()[1].text,
                "Hearing the low end on its own. Centred and solid is good; wide or hollow is stereo bass.");
-    EXPECT_EQ (panel->rows[1].state, -1);
+    EXPECT_EQ (panel->getRows()[1].state, -1);
 
     // Straight over to another check.
     clickHear (3);
     EXPECT_EQ (processor->listenMode.load(), 2);
-    EXPECT_EQ (panel->rows[1].text, "Listening to the low end.");
-    EXPECT_EQ (panel->rows[3].text,
+    EXPECT_EQ (panel->getRows()[1].text, "Listening to the low end.");
+    EXPECT_EQ (panel->getRows()[3].text,
                "Hearing what de-harsh takes out, 12 dB up. Near silence means it has little to do.");
 
     clickHear (3);
     EXPECT_EQ (processor->listenMode.load(), 0);
-    EXPECT_EQ (panel->rows[3].text, "Listening for harsh spikes.");
+    EXPECT_EQ (panel->getRows()[3].text, "Listening for harsh spikes.");
 
     clickHear (5);
     EXPECT_EQ (processor->listenMode.load(), 3);
-    EXPECT_EQ (panel->rows[5].text, "Listening through a streaming encode (Opus, 96 kbps).");
+    EXPECT_EQ (panel->getRows()[5].text, "Listening through a streaming encode (Opus, 96 kbps).");
 }
 
 TEST_F (ReadyPanelTest, OnlyTheReleaseCounts)
 {
-    const auto hear = panel->hearAreas[1].getCentre();
+    const auto hear = panel->getHearAreas()[1].getCentre();
     releaseAt ({200.0f, 300.0f}, hear); // pressed on HEAR, released over nothing
     EXPECT_EQ (processor->listenMode.load(), 0);
     releaseAt (hear, {200.0f, 300.0f}); // pressed elsewhere, released over HEAR
@@ -126,33 +126,33 @@ TEST_F (ReadyPanelTest, ClosingWhileHearingEndsListening)
 {
     clickHear (1);
     ASSERT_EQ (processor->listenMode.load(), 1);
-    clickAt (panel->closeArea.getCentre());
-    EXPECT_FALSE (editor->checksOpen);
+    clickAt (panel->getCloseArea().getCentre());
+    EXPECT_FALSE (editor->isChecksOpen());
     EXPECT_FALSE (panel->isVisible());
     EXPECT_EQ (processor->listenMode.load(), 0);
-    EXPECT_EQ (panel->rows[1].text, "Listening to the low end.");
+    EXPECT_EQ (panel->getRows()[1].text, "Listening to the low end.");
 }
 
 TEST_F (ReadyPanelTest, StartAgainRestartsTheChecks)
 {
     processor->restartChecksRequest = false;
-    clickAt (panel->startAgainArea.getCentre());
+    clickAt (panel->getStartAgainArea().getCentre());
     EXPECT_TRUE (processor->restartChecksRequest.load());
-    EXPECT_TRUE (editor->checksOpen);
+    EXPECT_TRUE (editor->isChecksOpen());
 }
 
 TEST_F (ReadyPanelTest, HoverNearTheCloseButton)
 {
     hoverAt ({349.0f, 20.0f}); // 3 px left of the box
-    EXPECT_EQ (panel->hoverItem, 0);
+    EXPECT_EQ (panel->getHoverItem(), 0);
     EXPECT_EQ (panel->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     hoverAt ({200.0f, 300.0f});
-    EXPECT_EQ (panel->hoverItem, -1);
+    EXPECT_EQ (panel->getHoverItem(), -1);
     EXPECT_EQ (panel->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
-    hoverAt (panel->startAgainArea.getCentre());
-    EXPECT_EQ (panel->hoverItem, 1);
+    hoverAt (panel->getStartAgainArea().getCentre());
+    EXPECT_EQ (panel->getHoverItem(), 1);
     panel->mouseExit (uitest::mouseEvent (*panel, {0.0f, 0.0f}, {0.0f, 0.0f}, {}));
-    EXPECT_EQ (panel->hoverItem, -1);
+    EXPECT_EQ (panel->getHoverItem(), -1);
 }
 
 TEST_F (ReadyPanelTest, TheBounceTargetRewordsTheReportAtOnce)
@@ -162,22 +162,22 @@ TEST_F (ReadyPanelTest, TheBounceTargetRewordsTheReportAtOnce)
     r.inputPeakDb = -6.0f;
     r.truePeakDb = -2.0f;
     r.plrDb = 9.0f;
-    editor->refreshReport();
-    ASSERT_EQ (panel->rows[0].state, 1);
-    ASSERT_EQ (panel->rows[4].state, 1);
+    peerOf (*editor).refreshReport();
+    ASSERT_EQ (panel->getRows()[0].state, 1);
+    ASSERT_EQ (panel->getRows()[4].state, 1);
 
-    auto& selector = panel->bounceSelector;
+    auto& selector = MZ48AudioProcessorEditorTestPeer::bounceSelectorOf (*panel);
     const juce::Point<float> mastering (200.0f, 16.0f);
     selector.mouseDown (uitest::mouseEvent (selector, mastering, mastering));
     EXPECT_EQ (plain (paramId::bounceFor), 1.0f);
-    EXPECT_EQ (panel->rows[0].state, 0);
-    EXPECT_EQ (panel->rows[0].text, "Peaks reach " + mz48ui::decimalText (-2.0f) +
+    EXPECT_EQ (panel->getRows()[0].state, 0);
+    EXPECT_EQ (panel->getRows()[0].text, "Peaks reach " + mz48ui::decimalText (-2.0f) +
                                         " dBTP. Turn the mix down about 1 dB so mastering has room.");
-    EXPECT_EQ (panel->rows[4].state, 0);
+    EXPECT_EQ (panel->getRows()[4].state, 0);
 
     // A change from the host or a program takes the same road.
     processor->parameters.getParameter (paramId::bounceFor)->setValueNotifyingHost (0.0f);
-    EXPECT_EQ (panel->rows[0].state, 1);
+    EXPECT_EQ (panel->getRows()[0].state, 1);
 }
 
 TEST_F (ReadyPanelTest, StatusLineShowsAHeldBounce)
@@ -185,11 +185,11 @@ TEST_F (ReadyPanelTest, StatusLineShowsAHeldBounce)
     processor->report.seconds = 185.2f;
     processor->reportHeld = true;
     processor->report.time = juce::Time (2026, 11, 21, 13, 7, 0, 0, true).toMilliseconds();
-    editor->refreshReport();
-    EXPECT_EQ (panel->statusLine, "LAST BOUNCE    3:05    1:07PM");
+    peerOf (*editor).refreshReport();
+    EXPECT_EQ (panel->getStatusLine(), "LAST BOUNCE    3:05    1:07PM");
     processor->reportHeld = false;
-    editor->refreshReport();
-    EXPECT_EQ (panel->statusLine, "LIVE    3:05 HEARD");
+    peerOf (*editor).refreshReport();
+    EXPECT_EQ (panel->getStatusLine(), "LIVE    3:05 HEARD");
 }
 
 /** Figures that reach every sentence of every row, with numbers as wide as they get. */
@@ -289,17 +289,17 @@ TEST_F (ReadyPanelTest, SentencesStayClearOfTheHearPills)
     for (const int mode : {0, 1, 2})
     {
         processor->listenMode = mode;
-        editor->refreshReport();
+        peerOf (*editor).refreshReport();
         for (const float scale : {0.75f, 1.0f, 1.5f})
         {
             SCOPED_TRACE (juce::String (mode) + " at " + juce::String (scale));
             const auto with = panel->createComponentSnapshot (panel->getLocalBounds(), true, scale);
-            auto rows = panel->rows;
-            for (auto& row : panel->rows)
+            auto rows = panel->getRows();
+            for (auto& row : MZ48AudioProcessorEditorTestPeer::rowsOf (*panel))
                 row.text = {};
             const auto without = panel->createComponentSnapshot (panel->getLocalBounds(), true, scale);
-            panel->rows = rows;
-            for (const auto& pill : panel->hearAreas)
+            MZ48AudioProcessorEditorTestPeer::rowsOf (*panel) = rows;
+            for (const auto& pill : panel->getHearAreas())
             {
                 if (pill.isEmpty())
                     continue;
@@ -317,11 +317,11 @@ TEST_F (ReadyPanelTest, SentencesStayClearOfTheHearPills)
 
 TEST_F (ReadyPanelTest, WithoutRowsOnlyTheFrameIsDrawn)
 {
-    panel->rows.clear();
+    MZ48AudioProcessorEditorTestPeer::rowsOf (*panel).clear();
     paintPanel();
-    EXPECT_TRUE (panel->hearAreas.empty());
+    EXPECT_TRUE (panel->getHearAreas().empty());
     EXPECT_EQ (panel->hitTestItem ({300.0f, 112.0f}), -1);
-    EXPECT_EQ (panel->hitTestItem (panel->startAgainArea.getCentre()), 1);
+    EXPECT_EQ (panel->hitTestItem (panel->getStartAgainArea().getCentre()), 1);
 }
 
 } // namespace
@@ -358,11 +358,11 @@ TEST_F (ReadyPanelTest, SilenceLeavesEveryRowStillListening)
     ASSERT_GE (processor->report.seconds.load(), 30.0f);
     ASSERT_GE (processor->report.streamedSeconds.load(), 30.0f);
 
-    editor->refreshReport();
-    ASSERT_EQ (panel->rows.size(), 6u);
-    for (const auto& row : panel->rows)
+    peerOf (*editor).refreshReport();
+    ASSERT_EQ (panel->getRows().size(), 6u);
+    for (const auto& row : panel->getRows())
         EXPECT_EQ (row.state, -1) << row.title << ": " << row.text;
-    EXPECT_EQ (mz48::knownCount (panel->rows), 0);
+    EXPECT_EQ (mz48::knownCount (panel->getRows()), 0);
 }
 
 TEST_F (ReadyPanelTest, HearingOnlyTheLowEndGivesNoVerdictOnTheOutputsPeaks)
@@ -379,9 +379,9 @@ TEST_F (ReadyPanelTest, HearingOnlyTheLowEndGivesNoVerdictOnTheOutputsPeaks)
     ASSERT_GE (processor->report.heardSeconds.load(), 30.0f);
     ASSERT_EQ (processor->report.truePeakDb.load(), -120.0f);
 
-    editor->refreshReport();
-    EXPECT_EQ (panel->rows[0].state, -1) << panel->rows[0].text;
-    EXPECT_EQ (panel->rows[0].text, "Play at least 30 seconds of the song.");
-    EXPECT_EQ (panel->rows[5].state, -1) << panel->rows[5].text;
-    EXPECT_EQ (panel->rows[1].state, 1) << "the low band itself was measured: " << panel->rows[1].text;
+    peerOf (*editor).refreshReport();
+    EXPECT_EQ (panel->getRows()[0].state, -1) << panel->getRows()[0].text;
+    EXPECT_EQ (panel->getRows()[0].text, "Play at least 30 seconds of the song.");
+    EXPECT_EQ (panel->getRows()[5].state, -1) << panel->getRows()[5].text;
+    EXPECT_EQ (panel->getRows()[1].state, 1) << "the low band itself was measured: " << panel->getRows()[1].text;
 }
