@@ -8,6 +8,13 @@ using namespace chainstages;
 
 namespace
 {
+// The one read of engine state beyond its outputs: the lookahead delay, to line the output up
+// with the input.
+int lookaheadOf (const mz48::Engine& engine)
+{
+    return engine.lookahead;
+}
+
 float makeupOf (float finish)
 {
     return std::pow (10.0f, mz48::makeupGainDbFor (finish, 0.0f) / 20.0f);
@@ -102,15 +109,18 @@ INSTANTIATE_TEST_SUITE_P (ChainStages, AutoGain,
 //==============================================================================
 /** An edge through the subsonic high-pass: the input steps from -level to +level, and the
     filter turns the step into a spike of twice the level, which the guard must catch at its
-    threshold. An optional earlier input peak (one sample) raises the threshold for a while. */
+    threshold. An optional earlier input peak (one sample) raises the threshold for a while, and
+    an optional quiet lead-in lets the auto gain rise first. */
 struct EdgeCase
 {
     const char* name;
     double rate;
     int bounceFor;
     float level;
-    float earlierPeak;  ///< 0: none
-    double peakLeadsBy; ///< s before the edge
+    float earlierPeak = 0.0f; ///< 0: none
+    double peakLeadsBy = 0.0; ///< s before the edge
+    double quietLead = 0.0;   ///< s of a quiet 1 kHz tone before the step to -level
+    float finish = 2.0f;
 };
 
 std::ostream& operator<< (std::ostream& os, const EdgeCase& c)
@@ -124,7 +134,7 @@ protected:
     juce::ScopedNoDenormals noDenormals;
 };
 
-// "finish" 2: makeup 0.61 dB, and the auto gain has no room to rise beside the spikes.
+// "finish" 2: makeup 0.61 dB; the auto gain rises by 0.03 dB in the 100 ms before the edge.
 const EdgeCase edgeCases[]{
     {"follows the input peak", 44100.0, 0, 0.45f, 0.0f, 0.0},
     {"follows the input peak", 96000.0, 1, 0.45f, 0.0f, 0.0},
@@ -136,18 +146,21 @@ const EdgeCase edgeCases[]{
     {"holds an input peak for 30 ms", 192000.0, 0, 0.45f, 0.6f, 0.028},
     {"lets an input peak go after 30 ms", 48000.0, 0, 0.45f, 0.6f, 0.06},
     {"lets an input peak go after 30 ms", 96000.0, 0, 0.45f, 0.6f, 0.06},
+    // "finish" 3, Mastering: after 1.2 s the auto gain has risen by 0.44 dB, and so has the threshold.
+    {"rises with the auto gain", 48000.0, 1, 0.45f, 0.0f, 0.0, 1.2, 3.0f},
+    {"rises with the auto gain", 192000.0, 1, 0.45f, 0.0f, 0.0, 1.2, 3.0f},
 };
 
 TEST_P (GuardThreshold, anEdgeComesOutAtTheThreshold)
 {
     const auto& c = GetParam();
-    const float finish = 2.0f;
-    auto engine = makeEngine (c.rate, finish);
+    auto engine = makeEngine (c.rate, c.finish);
     engine->bounceFor = c.bounceFor;
 
-    const int edge = samplesIn (0.1, c.rate);
+    const int step = samplesIn (c.quietLead, c.rate), edge = step + samplesIn (0.1, c.rate);
     Stereo audio (edge + samplesIn (0.03, c.rate));
-    for (int i = 0; i < audio.size(); ++i)
+    audio.addSine (1000.0, c.rate, 0.01f);
+    for (int i = step; i < audio.size(); ++i)
         audio.left[static_cast<size_t> (i)] = audio.right[static_cast<size_t> (i)] = i < edge ? -c.level : c.level;
     const int peakAt = edge - samplesIn (c.peakLeadsBy, c.rate);
     if (c.earlierPeak > 0.0f)
@@ -165,7 +178,10 @@ TEST_P (GuardThreshold, anEdgeComesOutAtTheThreshold)
     }
     const double ceiling = 0.9772 * nolq::ceilingPairFor (c.bounceFor != 0).ceiling;
     const double floor = 0.5012 * ceiling;
-    const double threshold = std::min (ceiling, std::max (floor, 1.122 * track * makeupOf (finish)));
+    // The spikes leave the auto gain room for its whole boost: it rises from the start.
+    const double largest = std::pow (10.0, mz48::stageSettingsFor (c.finish, 0.0f).autoGainMaxDb / 20.0);
+    const double autoGain = 1.0 + (largest - 1.0) * (1.0 - std::exp (-edge / c.rate / 3.0));
+    const double threshold = std::min (ceiling, std::max (floor, 1.122 * track * makeupOf (c.finish) * autoGain));
 
     const float peak = peakOf (audio, edge, audio.size());
     EXPECT_NEAR (peak / threshold, 1.0, 0.004) << "peak " << peak << ", threshold " << threshold;
@@ -219,7 +235,7 @@ TEST_P (GuardRelease, theGainRecoversAtItsReleaseSpeed)
     run (*engine, audio);
 
     // The guard's gain where the delayed input is large enough to divide by.
-    const int k = engine->lookahead;
+    const int k = lookaheadOf (*engine);
     const auto gainAround = [&] (int at)
     {
         double sum = 0.0;
