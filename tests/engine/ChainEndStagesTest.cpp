@@ -36,7 +36,7 @@ std::ostream& operator<< (std::ostream& os, const LevelCase& c)
 
 /** A quiet 1 kHz tone, below GLUE's knee and far under the guard's floor: its level at the
     output is the makeup, the static filters, density and the auto gain. */
-class OutputLevel : public testing::TestWithParam<LevelCase>
+class OutputLevel : public ChainStageTest<LevelCase>
 {
 protected:
     void SetUp() override
@@ -71,7 +71,6 @@ protected:
 
     static constexpr float amplitude = 0.01f;
     Stereo output{0};
-    juce::ScopedNoDenormals noDenormals;
 };
 
 class Makeup : public OutputLevel
@@ -128,10 +127,8 @@ std::ostream& operator<< (std::ostream& os, const EdgeCase& c)
     return os << c.name << " at " << c.rate << " Hz";
 }
 
-class GuardThreshold : public testing::TestWithParam<EdgeCase>
+class GuardThreshold : public ChainStageTest<EdgeCase>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 // "finish" 2: makeup 0.61 dB; the auto gain rises by 0.03 dB in the 100 ms before the edge.
@@ -204,10 +201,8 @@ std::ostream& operator<< (std::ostream& os, const ReleaseCase& c)
     return os << c.name << " at " << c.rate << " Hz";
 }
 
-class GuardRelease : public testing::TestWithParam<ReleaseCase>
+class GuardRelease : public ChainStageTest<ReleaseCase>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 // After sustained limiting the release runs near 120 ms (and speeds up towards 15 ms as the
@@ -281,10 +276,8 @@ std::ostream& operator<< (std::ostream& os, const ActivityCase& c)
     return os << c.name << " at " << c.rate << " Hz";
 }
 
-class StageActivity : public testing::TestWithParam<ActivityCase>
+class StageActivity : public ChainStageTest<ActivityCase>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 const auto settings3 = mz48::stageSettingsFor (3.0f, 0.0f);
@@ -375,10 +368,8 @@ TEST_P (StageActivity, showsTheStagesWorkOnItsScale)
 INSTANTIATE_TEST_SUITE_P (ChainStages, StageActivity, testing::ValuesIn (activityCases), caseName<ActivityCase>);
 
 //==============================================================================
-class SecondPrepare : public testing::TestWithParam<std::pair<double, double>>
+class SecondPrepare : public ChainStageTest<std::pair<double, double>>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 TEST_P (SecondPrepare, theFirstSubBlockAtTheNewRateIsAtTheNewSettings)

@@ -29,10 +29,8 @@ std::ostream& operator<< (std::ostream& os, const BalanceCase& c)
     return os << c.name << " at " << c.rate << " Hz";
 }
 
-class ToneBalance : public testing::TestWithParam<BalanceCase>
+class ToneBalance : public ChainStageTest<BalanceCase>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 // Quiet enough that GLUE, the clamps and the guard rest; a low probe below -47 dBFS leaves
@@ -117,10 +115,8 @@ std::ostream& operator<< (std::ostream& os, const HarmonicCase& c)
     return os << c.name << " at " << c.rate << " Hz";
 }
 
-class AddedHarmonic : public testing::TestWithParam<HarmonicCase>
+class AddedHarmonic : public ChainStageTest<HarmonicCase>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 const HarmonicCase harmonicCases[]{
@@ -169,24 +165,18 @@ std::vector<float> tightenActivityOf (mz48::Engine& engine, Stereo& audio)
 Stereo lowBurst (double rate, int start, bool withClick)
 {
     Stereo audio (start + samplesIn (0.3, rate));
-    const int fade = samplesIn (0.01, rate), click = samplesIn (0.003, rate);
-    for (int i = start; i < audio.size(); ++i)
+    audio.addSine (60.0, rate, 0.02f, false, start, samplesIn (0.01, rate));
+    for (int j = 0; withClick && j < samplesIn (0.003, rate); ++j)
     {
-        const int j = i - start;
-        const double envelope =
-            j < fade ? std::pow (std::sin (0.5 * juce::MathConstants<double>::pi * j / fade), 2.0) : 1.0;
-        double x = 0.02 * envelope * std::sin (twoPi * 60.0 * j / rate);
-        if (withClick && j < click)
-            x += 0.5 * std::sin (twoPi * 3000.0 * j / rate);
-        audio.left[static_cast<size_t> (i)] = audio.right[static_cast<size_t> (i)] = static_cast<float> (x);
+        const auto x = 0.5f * static_cast<float> (std::sin (twoPi * 3000.0 * j / rate));
+        audio.left[static_cast<size_t> (start + j)] += x;
+        audio.right[static_cast<size_t> (start + j)] += x;
     }
     return audio;
 }
 
-class TransientHold : public testing::TestWithParam<double>
+class TransientHold : public ChainStageTest<double>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 TEST_P (TransientHold, aKickHoldsTightenWhileABareLowBurstDoesNot)
@@ -202,11 +192,10 @@ TEST_P (TransientHold, aKickHoldsTightenWhileABareLowBurstDoesNot)
 
     auto burstEngine = makeEngine (rate, 5.0f);
     auto burst = lowBurst (rate, start, false);
-    const auto free = tightenActivityOf (*burstEngine, burst);
+    const auto bare = tightenActivityOf (*burstEngine, burst);
 
-    for (double t = 0.0; t < 0.2; t += 0.01)
-        // Without a click TIGHTEN reacts to the burst at once.
-        EXPECT_GT (activityAt (free, 0.03), 0.05f);
+    // Without a click TIGHTEN reacts to the burst at once.
+    EXPECT_GT (activityAt (bare, 0.03), 0.05f);
     // After a click it holds still for the hold (80 ms here: the burst does not fall away) ...
     for (double t = 0.0; t < 0.07; t += 0.005)
         EXPECT_EQ (activityAt (held, t), 0.0f) << "at " << t << " s";

@@ -35,10 +35,8 @@ std::ostream& operator<< (std::ostream& os, const CapCase& c)
     return os << "finish " << c.finish << " at " << c.rate << " Hz";
 }
 
-class DeHarshSumCap : public testing::TestWithParam<CapCase>
+class DeHarshSumCap : public ChainStageTest<CapCase>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 TEST_P (DeHarshSumCap, theCutsTogetherStayWithinOneAndAHalfTimesTheMaximum)
@@ -56,10 +54,8 @@ INSTANTIATE_TEST_SUITE_P (ChainStages, DeHarshSumCap,
                           testing::Values (CapCase{48000.0, 10.0f}, CapCase{44100.0, 7.0f}, CapCase{192000.0, 5.0f}));
 
 //==============================================================================
-class DeHarshListen : public testing::TestWithParam<double>
+class DeHarshListen : public ChainStageTest<double>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 TEST_P (DeHarshListen, whatIsRemovedIsHeardTwelveDecibelsUp)
@@ -94,10 +90,8 @@ TEST_P (DeHarshListen, whatIsRemovedIsHeardTwelveDecibelsUp)
 INSTANTIATE_TEST_SUITE_P (ChainStages, DeHarshListen, testing::Values (48000.0, 96000.0));
 
 //==============================================================================
-class GlueRelease : public testing::TestWithParam<double>
+class GlueRelease : public ChainStageTest<double>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 TEST_P (GlueRelease, theSlowReleaseHoldsTheReductionForOneAndAHalfSeconds)
@@ -110,7 +104,7 @@ TEST_P (GlueRelease, theSlowReleaseHoldsTheReductionForOneAndAHalfSeconds)
     loud.addSine (1000.0, rate, 0.5f);
     runToTheEnd (*engine, loud);
     const float atEnd = engine->stageActivity[glueActivity];
-    EXPECT_NEAR (atEnd, 1.6f / 2.5f, 0.01f);
+    EXPECT_NEAR (atEnd, 1.6f * mz48::stageSettingsFor (3.0f, 0.0f).glueAmount / 2.5f, 0.01f);
 
     const double pause = 0.6;
     Stereo silence (samplesIn (pause, rate));
@@ -122,10 +116,8 @@ TEST_P (GlueRelease, theSlowReleaseHoldsTheReductionForOneAndAHalfSeconds)
 INSTANTIATE_TEST_SUITE_P (ChainStages, GlueRelease, testing::Values (48000.0, 192000.0));
 
 //==============================================================================
-class DcBlocker : public testing::TestWithParam<double>
+class DcBlocker : public ChainStageTest<double>
 {
-protected:
-    juce::ScopedNoDenormals noDenormals;
 };
 
 TEST_P (DcBlocker, theSaturationLeavesNoOffset)

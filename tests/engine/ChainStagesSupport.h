@@ -193,6 +193,13 @@ inline int samplesIn (double seconds, double rate)
     return static_cast<int> (seconds * rate);
 }
 
+/** A table-driven test of a stage, run under flush-to-zero as the processor runs the engine. */
+template <typename Case> class ChainStageTest : public testing::TestWithParam<Case>
+{
+protected:
+    juce::ScopedNoDenormals noDenormals;
+};
+
 /** A test name from a case's `name` and its index. */
 template <typename Case> std::string caseName (const testing::TestParamInfo<Case>& info)
 {
