@@ -13,7 +13,7 @@ struct CeilingPair
 /** Streaming: -1.1 dB ceiling, -2.6 dB knee base. Mastering: -0.5 dB and -0.7 dB. */
 constexpr CeilingPair ceilingPairFor (bool mastering) noexcept
 {
-    return mastering ? CeilingPair { 0.94406088f, 0.92257143f } : CeilingPair { 0.88104887f, 0.74131024f };
+    return mastering ? CeilingPair{0.94406088f, 0.92257143f} : CeilingPair{0.88104887f, 0.74131024f};
 }
 
 } // namespace nolq

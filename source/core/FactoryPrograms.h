@@ -16,7 +16,7 @@ struct FactoryProgram
 inline constexpr int numFactoryPrograms = 8;
 
 /** The name and values of program 0, which is written where it is applied. */
-inline constexpr FactoryProgram defaultFactoryProgram { "Default", 5.0f, 0.0f, 0 };
+inline constexpr FactoryProgram defaultFactoryProgram{"Default", 5.0f, 0.0f, 0};
 
 /** Programs 1 to 7, in host order. */
 extern const std::array<FactoryProgram, 7> factoryProgramTable;

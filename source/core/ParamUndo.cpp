@@ -55,12 +55,12 @@ void ParamUndo::parameterValueChanged (int, float) {}
 
 void ParamUndo::parameterGestureChanged (int, bool gestureIsStarting)
 {
-    if (applying || ! onMessageThread())
+    if (applying || !onMessageThread())
         return;
 
     if (gestureIsStarting)
     {
-        if (openGestures++ == 0 && ! commitQueued)
+        if (openGestures++ == 0 && !commitQueued)
             takeSnapshot();
         return;
     }
@@ -68,14 +68,15 @@ void ParamUndo::parameterGestureChanged (int, bool gestureIsStarting)
     if (openGestures <= 0)
         return;
 
-    if (openGestures-- == 1 && ! commitQueued)
+    if (openGestures-- == 1 && !commitQueued)
     {
         commitQueued = true;
-        juce::MessageManager::callAsync ([this, token = alive]
-                                         {
-                                             if (token->load())
-                                                 commitPending();
-                                         });
+        juce::MessageManager::callAsync (
+            [this, token = alive]
+            {
+                if (token->load())
+                    commitPending();
+            });
     }
 }
 
@@ -88,7 +89,7 @@ void ParamUndo::takeSnapshot()
 
 void ParamUndo::commitPending()
 {
-    if (! commitQueued)
+    if (!commitQueued)
         return;
 
     commitQueued = false;
@@ -106,13 +107,13 @@ void ParamUndo::commitPending()
     }
 
     std::vector<Change> changes;
-    if (! snapshot.empty() && snapshot.size() == watched.size())
+    if (!snapshot.empty() && snapshot.size() == watched.size())
     {
         for (size_t i = 0; i < watched.size(); ++i)
         {
             const float now = watched[i]->getValue();
             if (std::abs (now - snapshot[i]) > changeThreshold)
-                changes.push_back ({ static_cast<int> (i), snapshot[i], now });
+                changes.push_back ({static_cast<int> (i), snapshot[i], now});
         }
     }
     snapshot.clear();

@@ -75,8 +75,8 @@ private:
     int openGestures = 0;
     bool commitQueued = false;
     bool applying = false;
-    juce::UndoManager history { 30000, 200 };
-    std::atomic<bool> discardHistory { false };
+    juce::UndoManager history{30000, 200};
+    std::atomic<bool> discardHistory{false};
     std::shared_ptr<std::atomic<bool>> alive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamUndo)

@@ -13,7 +13,7 @@ juce::String withOneDecimal (float value)
 
 juce::NormalisableRange<float> floatRange (float start, float end)
 {
-    return { start, end, 0.1f, 1.0f };
+    return {start, end, 0.1f, 1.0f};
 }
 } // namespace
 
@@ -74,30 +74,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     layout.add (std::make_unique<AudioParameterFloat> (
-        ParameterID { paramId::finish, 1 }, "Finish", floatRange (0.0f, 10.0f), 5.0f, juce::String(),
+        ParameterID{paramId::finish, 1}, "Finish", floatRange (0.0f, 10.0f), 5.0f, juce::String(),
         juce::AudioProcessorParameter::genericParameter, finishValueToText,
         [] (const juce::String& text) { return parseNumericText (text); }));
 
     layout.add (std::make_unique<AudioParameterFloat> (
-        ParameterID { paramId::balance, 1 }, "Weight-Shine", floatRange (-5.0f, 5.0f), 0.0f, juce::String(),
-        juce::AudioProcessorParameter::genericParameter,
-        [] (float value, int) { return balanceValueToText (value); },
+        ParameterID{paramId::balance, 1}, "Weight-Shine", floatRange (-5.0f, 5.0f), 0.0f, juce::String(),
+        juce::AudioProcessorParameter::genericParameter, [] (float value, int) { return balanceValueToText (value); },
         [] (const juce::String& text) { return balanceTextToValue (text); }));
 
     // Hosts must not automate the bounce target: it decides the ceiling of a whole bounce.
     layout.add (std::make_unique<AudioParameterChoice> (
-        ParameterID { paramId::bounceFor, 1 }, "Bouncing For", juce::StringArray { "Streaming", "Mastering" }, 0,
+        ParameterID{paramId::bounceFor, 1}, "Bouncing For", juce::StringArray{"Streaming", "Mastering"}, 0,
         juce::AudioParameterChoiceAttributes().withAutomatable (false)));
 
-    layout.add (std::make_unique<AudioParameterBool> (ParameterID { paramId::bypass, 1 }, "Bypass", false));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterID{paramId::bypass, 1}, "Bypass", false));
 
     layout.add (std::make_unique<AudioParameterFloat> (
-        ParameterID { paramId::inTrim, 1 }, "In", floatRange (-12.0f, 0.0f), 0.0f, "dB",
-        juce::AudioProcessorParameter::genericParameter,
-        [] (float value, int) { return trimValueToText (value); },
+        ParameterID{paramId::inTrim, 1}, "In", floatRange (-12.0f, 0.0f), 0.0f, "dB",
+        juce::AudioProcessorParameter::genericParameter, [] (float value, int) { return trimValueToText (value); },
         [] (const juce::String& text) { return trimTextToValue (text); }));
 
-    layout.add (std::make_unique<AudioParameterBool> (ParameterID { paramId::saturate, 1 }, "Saturate", false));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterID{paramId::saturate, 1}, "Saturate", false));
 
     return layout;
 }

@@ -5,7 +5,7 @@
 #include <thread>
 
 #if defined(__linux__)
-  #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace nolq::platform
@@ -35,7 +35,7 @@ double highResolutionMilliseconds() noexcept
 
 uint64_t currentThreadId() noexcept
 {
-    return static_cast<uint64_t> (std::hash<std::thread::id> {}(std::this_thread::get_id()));
+    return static_cast<uint64_t> (std::hash<std::thread::id>{}(std::this_thread::get_id()));
 }
 
 void sleepMilliseconds (int milliseconds)
@@ -48,7 +48,7 @@ bool hasDisplay()
 #if defined(__linux__)
     // Ask the X library itself, as the windowing code will: a set but unreachable
     // display counts as none.
-    using OpenDisplay = void* (*) (const char*);
+    using OpenDisplay = void* (*)(const char*);
     using CloseDisplay = int (*) (void*);
 
     void* const x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);

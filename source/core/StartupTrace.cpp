@@ -51,9 +51,7 @@ struct StartupTrace::Watchdog
 };
 
 StartupTrace::StartupTrace (const juce::String& traceName, Clock clockMs)
-    : juce::Thread (traceName + " startup trace"),
-      clock (std::move (clockMs)),
-      startMs (clock()),
+    : juce::Thread (traceName + " startup trace"), clock (std::move (clockMs)), startMs (clock()),
       alive (std::make_shared<std::atomic<bool>> (true))
 {
 }
@@ -127,7 +125,7 @@ juce::StringArray StartupTrace::snapshotLines (const juce::String& sectionName) 
 void StartupTrace::run()
 {
     Watchdog w;
-    while (! threadShouldExit())
+    while (!threadShouldExit())
         watchdogPass (w);
 }
 
@@ -141,7 +139,7 @@ void StartupTrace::postPing (Watchdog& w)
     juce::MessageManager::callAsync (
         [cell, token = alive, snapshotThread = &messageSnapshotThread, answerClock = clock]
         {
-            if (! token->load())
+            if (!token->load())
                 return;
             snapshotThread->store (0);
             cell->store (answerClock());
@@ -151,7 +149,7 @@ void StartupTrace::postPing (Watchdog& w)
 void StartupTrace::watchdogPass (Watchdog& w)
 {
     const double e = clock() - startMs;
-    if (e >= quietAfterMs && ! w.quiet)
+    if (e >= quietAfterMs && !w.quiet)
     {
         w.quiet = true;
         log ("from here on: a line only when something is slow, plus a heartbeat every 10 s");
@@ -185,8 +183,8 @@ void StartupTrace::watchdogPass (Watchdog& w)
     // have posted is not: counting it would keep a message stall from ever ending.
     const double pingWait = answered == pingUnanswered ? now - w.pingPostedMs : 0.0;
 
-    const bool audioStalled = w.audioSeen && audioGap > static_cast<double> (blockBudgetMs.load()) + stallSlackMs
-                              && audioGap < audioStoppedMs;
+    const bool audioStalled = w.audioSeen && audioGap > static_cast<double> (blockBudgetMs.load()) + stallSlackMs &&
+                              audioGap < audioStoppedMs;
     const bool messageSlow = pingWait > slowPingMs;
 
     if ((audioStalled || messageSlow) && w.stallCount < maximumStallLines && e - w.lastStallLine > stallLineSpacingMs)
@@ -194,19 +192,19 @@ void StartupTrace::watchdogPass (Watchdog& w)
         ++w.stallCount;
         w.lastStallLine = e;
 
-        const juce::String audioPart = audioStalled ? "audio stopped " + wholeMilliseconds (audioGap) + " ms ago"
-                                                    : juce::String ("audio flowing");
-        const juce::String messagePart = messageSlow ? "not answering for " + wholeMilliseconds (pingWait) + " ms"
-                                                     : juce::String ("answering");
-        log ("STALL " + juce::String (w.stallCount) + ": " + audioPart + ", message thread " + messagePart
-             + ". Snapshots:");
+        const juce::String audioPart =
+            audioStalled ? "audio stopped " + wholeMilliseconds (audioGap) + " ms ago" : juce::String ("audio flowing");
+        const juce::String messagePart =
+            messageSlow ? "not answering for " + wholeMilliseconds (pingWait) + " ms" : juce::String ("answering");
+        log ("STALL " + juce::String (w.stallCount) + ": " + audioPart + ", message thread " + messagePart +
+             ". Snapshots:");
 
         juce::StringArray sections;
         if (messageSnapshotThread.load() != 0)
             sections.addArray (snapshotLines ("main (message) thread"));
         if (audioStalled && audioSnapshotThread.load() != 0)
             sections.addArray (snapshotLines ("audio thread (last to run the plug-in)"));
-        if (! threadShouldExit())
+        if (!threadShouldExit())
             logLines (sections);
 
         w.inStall = true;
@@ -215,8 +213,8 @@ void StartupTrace::watchdogPass (Watchdog& w)
 
     if (w.inStall && (w.audioStall ? audioGap < audioBackMs : pingWait <= 0.0))
     {
-        log ("STALL " + juce::String (w.stallCount) + " over ("
-             + (w.audioStall ? "audio is back" : "message thread answering again") + ")");
+        log ("STALL " + juce::String (w.stallCount) + " over (" +
+             (w.audioStall ? "audio is back" : "message thread answering again") + ")");
         w.inStall = false;
     }
 
@@ -240,10 +238,9 @@ void StartupTrace::writeStatistics (Watchdog& w, double e, bool quiet)
     const int late = lateBlocks.exchange (0);
     const int blocks = blockCount.exchange (0);
 
-    const bool slow = late > 0 || static_cast<double> (g) / 1000.0 > 2.0 || w.windowPingMax > slowPingMs
-                      || w.slowPing;
+    const bool slow = late > 0 || static_cast<double> (g) / 1000.0 > 2.0 || w.windowPingMax > slowPingMs || w.slowPing;
 
-    bool write = ! quiet || slow;
+    bool write = !quiet || slow;
     if (quiet && e - w.lastHeartbeatLine >= heartbeatLineMs)
     {
         write = true;
@@ -253,10 +250,10 @@ void StartupTrace::writeStatistics (Watchdog& w, double e, bool quiet)
     if (write)
     {
         const juce::String ping = w.windowPingMax < 0.0 ? juce::String ("-") : juce::String (w.windowPingMax, 1);
-        log (juce::String (quiet && slow ? "SLOW " : "S ") + "audio_ms "
-             + juce::String (static_cast<double> (b) / 1000.0, 3) + " late " + juce::String (late) + " gap_ms "
-             + juce::String (static_cast<double> (g) / 1000.0, 2) + " msg_ms " + ping + " blocks "
-             + juce::String (blocks));
+        log (juce::String (quiet && slow ? "SLOW " : "S ") + "audio_ms " +
+             juce::String (static_cast<double> (b) / 1000.0, 3) + " late " + juce::String (late) + " gap_ms " +
+             juce::String (static_cast<double> (g) / 1000.0, 2) + " msg_ms " + ping + " blocks " +
+             juce::String (blocks));
     }
 
     w.slowPing = false;

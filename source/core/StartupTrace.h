@@ -56,21 +56,21 @@ public:
     // Block timing, written by the audio thread and taken by the watchdog.
 
     /** Longest block processing time in µs since the watchdog last read it. */
-    std::atomic<float> maxBlockUs { 0.0f };
+    std::atomic<float> maxBlockUs{0.0f};
     /** Largest callback lateness in µs since last read. */
-    std::atomic<float> maxGapUs { 0.0f };
+    std::atomic<float> maxGapUs{0.0f};
     /** Blocks that took more than half their own duration, since last read. */
-    std::atomic<int> lateBlocks { 0 };
+    std::atomic<int> lateBlocks{0};
     /** Blocks processed since last read. */
-    std::atomic<int> blockCount { 0 };
+    std::atomic<int> blockCount{0};
     /** Thread whose stack an audio stall would show; 0 = none (always, here). */
-    std::atomic<uint64_t> audioSnapshotThread { 0 };
+    std::atomic<uint64_t> audioSnapshotThread{0};
     /** Thread whose stack a message stall would show; 0 = none (always, here). */
-    std::atomic<uint64_t> messageSnapshotThread { 0 };
+    std::atomic<uint64_t> messageSnapshotThread{0};
     /** Absolute high-resolution time in ms at the end of the last block. */
-    std::atomic<double> lastAudioMs { 0.0 };
+    std::atomic<double> lastAudioMs{0.0};
     /** Duration of the last block in ms. */
-    std::atomic<float> blockBudgetMs { 0.0f };
+    std::atomic<float> blockBudgetMs{0.0f};
 
 private:
     struct Watchdog;
