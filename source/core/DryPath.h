@@ -35,9 +35,6 @@ public:
                  const juce::AudioBuffer<float>& work) noexcept;
 
     int getDelayLength() const noexcept { return dryDelayLength; }
-    int getDelayIndex() const noexcept { return dryDelayIndex; }
-    const juce::SmoothedValue<float>& getBypassMix() const noexcept { return bypassMix; }
-    const juce::SmoothedValue<float>& getDryGain() const noexcept { return dryGain; }
 
 private:
     std::array<std::vector<float>, 2> dryDelay;

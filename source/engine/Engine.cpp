@@ -122,8 +122,8 @@ void Engine::process (float* left, float* right, int n)
         if (!chainIsFinite (left + offset, right + offset, length))
             recoverFromNonFinite (left + offset, right + offset, length);
         tightenMax = std::max (tightenMax, lowEnd.getTightenAmountDb());
-        glueMax = std::max ({glueMax, glue.getFastDb(), glue.getSlowDb()});
-        deHarshMax = std::max ({deHarshMax, deHarsh.getCutDb (0), deHarsh.getCutDb (1), deHarsh.getCutDb (2)});
+        glueMax = std::max (glueMax, glue.getReductionDb());
+        deHarshMax = std::max (deHarshMax, deHarsh.getLargestCutDb());
     }
     subBlockGains = nullptr;
 

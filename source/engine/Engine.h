@@ -89,7 +89,6 @@ public:
     const DeHarsh& getDeHarsh() const noexcept { return deHarsh; }
     const ToneBell& getMudBell() const noexcept { return mudBell; }
     const Shine& getShine() const noexcept { return shine; }
-    const Density& getDensity() const noexcept { return density; }
     const AutoGain& getAutoGain() const noexcept { return autoGain; }
     const GuardLimiter& getGuard() const noexcept { return guard; }
     const LoudnessMeter& getLoudness() const noexcept { return loudness; }

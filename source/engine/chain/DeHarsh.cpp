@@ -17,6 +17,7 @@ void DeHarsh::prepare (double newSampleRate)
     deHarshAttackCoeff = every16 (0.01);
     deHarshReleaseCoeff = every16 (0.15);
     designFilters();
+    reset();
 }
 
 void DeHarsh::designFilters()
@@ -29,11 +30,6 @@ void DeHarsh::designFilters()
         deHarshCut[band].design (0.0f, [fs, centre] (Biquad& s) { designPeakingBell (s, fs, centre, 1.2, 0.0); });
     }
     designHighPass (deHarshReference, fs, 150.0, 0.70710678);
-
-    clearStates (deHarshBandPass);
-    for (auto& cut : deHarshCut)
-        cut.clearStates();
-    deHarshReference.clearStates();
 }
 
 void DeHarsh::reset() noexcept

@@ -13,10 +13,10 @@ namespace mz48
 class DeHarsh
 {
 public:
-    /** Time constants for the rate; designs the filters. */
+    /** Time constants for the rate, the filters designed; then the start state. */
     void prepare (double sampleRate);
 
-    /** Designs the detectors and the cuts flat and from rest. */
+    /** Designs the detectors, and the cuts flat; the states are reset()'s. */
     void designFilters();
 
     /** Clears the filters, followers, baselines, cuts and event runs; the event counts are the

@@ -45,8 +45,6 @@ public:
             densityPrePower = densityPostPower = 0.0f;
     }
 
-    float getWeight() const noexcept { return densityWeight; }
-
 private:
     void applyCurve (float& left, float& right, float amount, float sc) noexcept
     {

@@ -15,6 +15,7 @@ void Glue::prepare (double newSampleRate)
     glueSlowAttack = c (0.090);
     glueSlowRelease = c (1.5);
     designFilters();
+    reset();
 }
 
 void Glue::designFilters()
@@ -23,8 +24,6 @@ void Glue::designFilters()
     const double q = 0.70710678;
     designCascade (sideLowCut, [fs, q] (Biquad& s) { designHighPass (s, fs, 130.0, q); });
     designHighPass (glueHighPass, fs, 90.0, q);
-    clearStates (sideLowCut);
-    glueHighPass.clearStates();
 }
 
 void Glue::reset() noexcept

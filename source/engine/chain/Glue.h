@@ -15,10 +15,10 @@ namespace mz48
 class Glue
 {
 public:
-    /** Time constants for the rate; designs the filters. */
+    /** Time constants for the rate, the filters designed; then the start state. */
     void prepare (double sampleRate);
 
-    /** Designs the filters from rest. */
+    /** Designs the filters; the states are reset()'s. */
     void designFilters();
 
     /** Clears the filters, the detector and both reductions. */

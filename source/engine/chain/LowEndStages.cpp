@@ -27,6 +27,7 @@ void LowEndStages::prepare (double newSampleRate)
     clampRiseCoeff = c (0.060);
     clampReleaseCoeff = c (0.150);
     designFilters();
+    reset();
 }
 
 void LowEndStages::designFilters()
@@ -44,10 +45,9 @@ void LowEndStages::designFilters()
     designCascade (weightLowPassA, [fs] (Biquad& s) { designLowPass (s, fs, 190.0, 0.5411961); });
     designCascade (weightLowPassB, [fs] (Biquad& s) { designLowPass (s, fs, 190.0, 1.30656296); });
     designCascade (weightShelf, [fs] (Biquad& s) { designLowShelf (s, fs, 80.0, -6.0, 1.0); });
-    clearFilterStates();
 }
 
-void LowEndStages::clearFilterStates() noexcept
+void LowEndStages::reset() noexcept
 {
     clearStates (subsonicFilter);
     clearStates (lowBandFilter);
@@ -58,11 +58,6 @@ void LowEndStages::clearFilterStates() noexcept
     clearStates (weightLowPassA);
     clearStates (weightLowPassB);
     clearStates (weightShelf);
-}
-
-void LowEndStages::reset() noexcept
-{
-    clearFilterStates();
     lowFast = lowSlow = clickFast = clickSlow = 0.0f;
     lastClickSample = longAgo;
     lastHoldSample = longAgo;

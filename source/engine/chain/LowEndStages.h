@@ -18,10 +18,10 @@ namespace mz48
 class LowEndStages
 {
 public:
-    /** Time constants for the rate; designs the static filters. */
+    /** Time constants for the rate, the static filters designed; then the start state. */
     void prepare (double sampleRate);
 
-    /** Designs the static filters flat and from rest; TIGHTEN's shelf is flat again. */
+    /** Designs the static filters; TIGHTEN's shelf is flat again. The states are reset()'s. */
     void designFilters();
 
     /** Clears the envelopes, holds and filter states; the bell keeps its states. */
@@ -69,14 +69,12 @@ public:
     float getTightenAppliedDb() const noexcept { return tightenShelf.appliedDb; }
     float getLowBellAppliedDb() const noexcept { return lowBell.getAppliedDb(); }
     int getHoldLeft() const noexcept { return holdLeft; }
-    float getWeightScale() const noexcept { return weightScale; }
 
     /** Start value of the onset and hold positions: outside every window at any rate
         (the recent-hold window alone is 8 s, 1.5 million samples at 192 kHz). */
     static constexpr int64_t longAgo = std::numeric_limits<int64_t>::min() / 2;
 
 private:
-    void clearFilterStates() noexcept;
     void detectors (float left, float right, int64_t sampleCounter, float& lowLeft, float& lowRight,
                     float& lowMid) noexcept;
     void tightenAmount (float lowMid, int64_t sampleCounter, float maxDb) noexcept;

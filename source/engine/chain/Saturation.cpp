@@ -12,13 +12,13 @@ void Saturation::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     dcPole = static_cast<float> (std::exp (-6.283185307179586 * 5.0 / newSampleRate));
     designFilters();
+    reset();
 }
 
 void Saturation::designFilters()
 {
     const double fs = sampleRate;
     designCascade (saturationSplit, [fs] (Biquad& s) { designHighPass (s, fs, 150.0, 0.70710678); });
-    clearStates (saturationSplit);
 }
 
 void Saturation::reset() noexcept

@@ -14,10 +14,10 @@ namespace mz48
 class Saturation
 {
 public:
-    /** The DC blocker's pole for the rate; designs the split. */
+    /** The DC blocker's pole for the rate, the split designed; then the start state. */
     void prepare (double sampleRate);
 
-    /** Designs the split from rest. */
+    /** Designs the split; its states are reset()'s. */
     void designFilters();
 
     /** Clears the split and the blocker. */

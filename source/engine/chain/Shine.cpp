@@ -11,6 +11,7 @@ void Shine::prepare (double newSampleRate)
     clampRiseCoeff = onePoleCoefficient (0.060, newSampleRate);
     clampReleaseCoeff = onePoleCoefficient (0.150, newSampleRate);
     designFilters();
+    reset();
 }
 
 void Shine::designFilters()
@@ -19,8 +20,6 @@ void Shine::designFilters()
     designHighShelf (shineSideShelf, sampleRate, 7000.0, 0.0, 0.6);
     shineMidAppliedDb = 0.0f;
     shineSideAppliedDb = 0.0f;
-    shineMidShelf.clearStates();
-    shineSideShelf.clearStates();
 }
 
 void Shine::reset() noexcept

@@ -11,10 +11,10 @@ namespace mz48
 class Shine
 {
 public:
-    /** Time constants for the rate; designs the shelves flat. */
+    /** Time constants for the rate, the shelves designed flat; then the start state. */
     void prepare (double sampleRate);
 
-    /** Designs the shelves flat and from rest. */
+    /** Designs the shelves flat; their states are reset()'s. */
     void designFilters();
 
     /** Clears the shelves and the clamp. */
