@@ -16,4 +16,11 @@ constexpr CeilingPair ceilingPairFor (bool mastering) noexcept
     return mastering ? CeilingPair{0.94406088f, 0.92257143f} : CeilingPair{0.88104887f, 0.74131024f};
 }
 
+/** The true peak the output never goes past, linear: -1 dBTP for Streaming (the figure the OUT
+    meter marks and the checks call safe), -0.5 dBTP for Mastering. */
+constexpr float truePeakCeilingFor (bool mastering) noexcept
+{
+    return mastering ? 0.94406088f : 0.89125094f;
+}
+
 } // namespace nolq

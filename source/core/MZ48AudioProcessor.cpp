@@ -76,8 +76,10 @@ void MZ48AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     engine.prepare (sampleRate, chunkSize);
 
     softClipper.prepare (sampleRate, chunkSize);
+    truePeakCeiling.prepare (sampleRate);
 
-    const int latency = softClipper.getLatencyInSamples() + engine.getGuard().getLookahead();
+    const int latency =
+        softClipper.getLatencyInSamples() + engine.getGuard().getLookahead() + truePeakCeiling.getLatencyInSamples();
     if (latency != getLatencySamples())
         setLatencySamples (latency);
     dryPath.prepareDelay (latency);
@@ -211,9 +213,15 @@ bool MZ48AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 
 void MZ48AudioProcessor::timerCallback()
 {
+    // A bounce keeps one level from its first sample to its last: a level learned while it
+    // runs moves "In" once it has ended (the host's message thread runs during an export).
+    if (isNonRealtime())
+        return;
+
     const float trim = pendingAutoTrim.exchange (1.0f);
     if (trim > 0.0f)
         return;
+    const bool fromRender = pendingAutoTrimFromRender.load();
 
     auto* const parameter = parameters.getParameter (paramId::inTrim);
     if (parameter == nullptr)
@@ -224,7 +232,9 @@ void MZ48AudioProcessor::timerCallback()
     if (std::abs (current - trim) > 0.05f)
     {
         setParameterWithGesture (paramId::inTrim, trim);
-        restartChecksRequest = true;
+        // The rendered report holds what the bounce really was; live checks restart.
+        if (!fromRender)
+            restartChecksRequest = true;
     }
     appliedAutoTrim = trim;
 }

@@ -7,6 +7,7 @@
 #include "core/SoftClipper.h"
 #include "core/StartupTrace.h"
 #include "core/StateBlock.h"
+#include "core/TruePeakCeiling.h"
 #include "engine/AfterStreamingCheck.h"
 #include "engine/Engine.h"
 #include "engine/OpusRoundTrip.h"
@@ -63,6 +64,7 @@ public:
     /** What a test may look at of the audio path; the test peer plants state. */
     const mz48::Engine& getEngine() const noexcept { return engine; }
     const nolq::SoftClipper& getSoftClipper() const noexcept { return softClipper; }
+    const nolq::TruePeakCeiling& getTruePeakCeiling() const noexcept { return truePeakCeiling; }
     const nolq::DryPath& getDryPath() const noexcept { return dryPath; }
     const mz48::AfterStreamingCheck& getAfterStreamingCheck() const noexcept { return afterStreamingCheck; }
     const nolq::StateBlock& getStateBlock() const noexcept { return stateBlock; }
@@ -120,6 +122,7 @@ private:
     mz48::Engine engine;
     int chunkSize = 512;
     nolq::SoftClipper softClipper;
+    nolq::TruePeakCeiling truePeakCeiling;
     juce::AudioBuffer<float> workBuffer;
     /** True-peak meters of the output the host gets, per channel, for outputPeak. */
     std::array<mz48::TruePeakMeter, 2> outputMeters;
@@ -140,6 +143,9 @@ public:
     std::atomic<bool> restartChecksRequest{false};
     /** dB; 1.0 means nothing pending. */
     std::atomic<float> pendingAutoTrim{1.0f};
+    /** Whether the pending trim was found during an offline render: the render's report then
+        stands when the trim is taken. */
+    std::atomic<bool> pendingAutoTrimFromRender{false};
 
 private:
     float calibrationPeak = 0.0f;
@@ -172,7 +178,7 @@ private:
     bool detectOfflineStart();
     int selectListenMode (bool offline);
     void processChunk (juce::AudioBuffer<float>& buffer, int offset, int count, int channels, int mode, bool offline,
-                       float dryTarget, nolq::CeilingPair ceiling);
+                       float dryTarget, bool mastering);
     void detectAutoTrim();
     void runListenRoundTrip (juce::AudioBuffer<float>& buffer, int channels, int samples);
     void publishAnalysis();

@@ -82,7 +82,6 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         engine.bounceFor = mastering ? 1 : 0;
         const bool bypassed = readRawValue (bypassValue, 0.0f) > 0.5f || compareOn.load();
         dryPath.setTargets (dryTarget, bypassed);
-        const auto ceiling = nolq::ceilingPairFor (mastering);
 
         // A non-finite input sample would stay in every recursive filter until the next
         // prepareToPlay, and so would a finite one huge enough to overflow a square there,
@@ -90,7 +89,7 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         scrubInput (buffer, ch, n);
 
         for (int offset = 0; offset < n; offset += chunkSize)
-            processChunk (buffer, offset, std::min (n - offset, chunkSize), ch, mode, offline, dryTarget, ceiling);
+            processChunk (buffer, offset, std::min (n - offset, chunkSize), ch, mode, offline, dryTarget, mastering);
 
         if (mode == 3)
             runListenRoundTrip (buffer, ch, n);
@@ -169,7 +168,7 @@ int MZ48AudioProcessor::selectListenMode (bool offline)
 }
 
 void MZ48AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int offset, int count, int channels, int mode,
-                                       bool offline, float dryTarget, nolq::CeilingPair ceiling)
+                                       bool offline, float dryTarget, bool mastering)
 {
     float* const left = workBuffer.getWritePointer (0);
     float* const right = workBuffer.getWritePointer (1);
@@ -186,7 +185,8 @@ void MZ48AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int off
     engine.process (left, right, count);
     detectAutoTrim();
 
-    softClipper.process (left, right, count, ceiling);
+    softClipper.process (left, right, count, nolq::ceilingPairFor (mastering));
+    truePeakCeiling.process (left, right, count, nolq::truePeakCeilingFor (mastering));
 
     if (mode == 0 || mode == 3)
     {
@@ -235,6 +235,7 @@ void MZ48AudioProcessor::detectAutoTrim()
         const float peakDb =
             calibrationPeak > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (calibrationPeak)) : -100.0f;
         const float trim = std::round ((-2.0f - peakDb) * 10.0f) / 10.0f;
+        pendingAutoTrimFromRender = wasNonRealtime;
         pendingAutoTrim = juce::jlimit (-12.0f, 0.0f, trim);
     }
     previousLearnState = state;

@@ -39,7 +39,9 @@ TEST_F (ProcessorTest, reportsTheLatencyOnlyWhenItChanges)
 
     prepare (48000.0, 512);
     const int latency = processor->getLatencySamples();
-    EXPECT_EQ (latency, juce::roundToInt (processor->getSoftClipper().getOversampler()->getLatencyInSamples()) + 48);
+    // The oversampler, the guard's lookahead, and the true-peak ceiling's 6 + 24 - 1 samples.
+    EXPECT_EQ (latency,
+               juce::roundToInt (processor->getSoftClipper().getOversampler()->getLatencyInSamples()) + 48 + 29);
     EXPECT_EQ (processor->getDryPath().getDelayLength(), latency);
     EXPECT_EQ (listener.latencyChanges, 1);
 
@@ -50,7 +52,8 @@ TEST_F (ProcessorTest, reportsTheLatencyOnlyWhenItChanges)
     prepare (96000.0, 512);
     EXPECT_EQ (listener.latencyChanges, 2);
     EXPECT_EQ (processor->getLatencySamples(),
-               juce::roundToInt (processor->getSoftClipper().getOversampler()->getLatencyInSamples()) + 96);
+               juce::roundToInt (processor->getSoftClipper().getOversampler()->getLatencyInSamples()) + 96 + 12 + 48 -
+                   1);
 
     processor->removeListener (&listener);
 }

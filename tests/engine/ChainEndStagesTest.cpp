@@ -1,6 +1,7 @@
 #include "ChainStagesSupport.h"
 
 #include "core/CeilingPair.h"
+#include "engine/meters/TruePeakMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,15 @@ TEST_P (GuardThreshold, anEdgeComesOutAtTheThreshold)
     const double autoGain = 1.0 + (largest - 1.0) * (1.0 - std::exp (-edge / c.rate / 3.0));
     const double threshold = std::min (ceiling, std::max (floor, 1.122 * track * makeupOf (c.finish) * autoGain));
 
-    const float peak = peakOf (audio, edge, audio.size());
+    // Held at the ceiling, the spike comes out with its true peak there; under it, its samples.
+    float peak = peakOf (audio, edge, audio.size());
+    if (threshold >= ceiling)
+    {
+        mz48::TruePeakMeter left (c.rate), right (c.rate);
+        const auto count = audio.size() - edge;
+        peak =
+            std::max (left.process (audio.left.data() + edge, count), right.process (audio.right.data() + edge, count));
+    }
     EXPECT_NEAR (peak / threshold, 1.0, 0.004) << "peak " << peak << ", threshold " << threshold;
 }
 

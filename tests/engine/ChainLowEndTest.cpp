@@ -55,7 +55,7 @@ TEST_F (ChainTest, longSoakThenSilenceLeavesNoDrift)
     double exact = 0.0;
     for (const float m : engine->getGuard().getBoxRing())
         exact += m;
-    EXPECT_EQ (exact, static_cast<double> (engine->getGuard().getLookahead()));
+    EXPECT_EQ (exact, static_cast<double> (engine->getGuard().getBoxLength()));
     EXPECT_NEAR (engine->getGuard().getBoxSum(), exact, 1e-9);
     EXPECT_NEAR (engine->getGuard().getGain(), 1.0f, releaseResidue);
     for (const float x : left)

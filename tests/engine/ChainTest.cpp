@@ -11,8 +11,10 @@ TEST_F (ChainTest, finishZeroIsTheInputDelayedByTheLookahead)
 {
     auto engine = makeEngine (0.0f);
     const int n = 24000;
-    const auto inLeft = noise (n, 0.5f, 11);
-    const auto inRight = noise (n, 0.5f, 12);
+    // White noise peaks up to about 4 dB higher between its samples: at 0.4 its true peak stays
+    // under the guard's ceiling.
+    const auto inLeft = noise (n, 0.4f, 11);
+    const auto inRight = noise (n, 0.4f, 12);
     auto left = inLeft, right = inRight;
     engine->process (left.data(), right.data(), n);
 
@@ -36,6 +38,7 @@ TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
         auto engine = makeEngine (0.0f);
         engine->bounceFor = bounceFor;
         const int k = engine->getGuard().getLookahead();
+        const int box = engine->getGuard().getBoxLength();
         const float ceiling = 0.9772f * nolq::ceilingPairFor (bounceFor != 0).ceiling;
         const float required = ceiling / 2.0f;
 
@@ -53,9 +56,12 @@ TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
         }
 
         EXPECT_FLOAT_EQ (engine->getGuard().getCeiling(), ceiling);
+        // The true-peak detector knows the sample k - box samples after it came in; from there
+        // the gain ramps down over box samples and reaches the required gain as it comes out.
         for (int j = 0; j < k; ++j)
         {
-            const float expected = 1.0f - static_cast<float> (j + 1) * (1.0f - required) / static_cast<float> (k);
+            const int ramped = std::max (0, j + 1 - (k - box));
+            const float expected = 1.0f - static_cast<float> (ramped) * (1.0f - required) / static_cast<float> (box);
             EXPECT_NEAR (gains[static_cast<size_t> (j)], expected, 1e-5f) << "sample " << j;
         }
         EXPECT_NEAR (outputs[static_cast<size_t> (k)], ceiling, 1e-5f);

@@ -11,10 +11,11 @@
 
 // The true peak the product reports for its own output against libebur128's BS.1770-4 meter,
 // run over the same samples. Both oversample; they differ in their interpolating filters, and
-// the product's soft clip puts much of its overshoot close to the Nyquist frequency, where the
-// filters differ most: as measured, product minus reference is -0.02 dB (hot) and +0.08 dB
-// (moderate) at 44.1 kHz, +0.18 and -0.11 dB at 48 kHz, -0.05 and +0.03 dB at 96 kHz. The
-// Catmull-Rom points the product used before read the hot mix 0.38, 0.64 and 0.91 dB low.
+// the product's soft clips put much of their shaping close to the Nyquist frequency, where the
+// filters differ most: as measured, product minus reference is -0.13 dB (hot, held at the
+// -1 dBTP ceiling) and +0.08 dB (moderate) at 44.1 kHz, -0.16 and -0.11 dB at 48 kHz, -0.10
+// and +0.03 dB at 96 kHz. The Catmull-Rom points the product used before read the hot mix
+// 0.38, 0.64 and 0.91 dB low.
 namespace
 {
 constexpr int block = 512;
@@ -126,8 +127,9 @@ TEST_P (TruePeakAgainstEbur128, theProductsOwnOutputReadsWithinTwoTenthsOfADecib
                  c.name, c.rate, samplePeakDb (output), referenceDb, static_cast<double> (measuredDb),
                  measuredDb - referenceDb);
     EXPECT_NEAR (measuredDb, referenceDb, 0.2);
+    // The output's true peak sits at the ceiling; its samples, shaped by the soft clips, below it.
     if (c.peakDb > 0.0)
-        EXPECT_GT (referenceDb - samplePeakDb (output), 0.3) << "the hot mix peaks between its samples";
+        EXPECT_GT (referenceDb - samplePeakDb (output), 0.15) << "the hot mix peaks between its samples";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, TruePeakAgainstEbur128,

@@ -35,10 +35,7 @@ protected:
         return f;
     }
 
-    static const juce::PluginDescription& description()
-    {
-        return *descriptions->getFirst();
-    }
+    static const juce::PluginDescription& description() { return *descriptions->getFirst(); }
 
     void SetUp() override
     {
@@ -59,10 +56,7 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
-    juce::AudioProcessorParameter& parameter (int index)
-    {
-        return *instance->getParameters()[index];
-    }
+    juce::AudioProcessorParameter& parameter (int index) { return *instance->getParameters()[index]; }
 
     /** Prepares the instance and lets the wrapper's asynchronous latency report arrive: always
         one round of the message loop, then more (5 s at most) while the latency is not yet the
@@ -80,8 +74,9 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
-/** What the oversampler and the engine's lookahead add up to at a rate, worked out here
-    independently of the plug-in. */
+/** What the oversampler, the engine's lookahead and the true-peak ceiling add up to at a rate,
+    worked out here independently of the plug-in. The ceiling waits half its interpolator's span
+    (12 taps per phase for every 48 kHz begun, at most 48) and ramps over 0.5 ms. */
 int expectedLatency (double rate, int block)
 {
     const size_t stages = rate <= 60000.0 ? 2 : 1;
@@ -89,7 +84,9 @@ int expectedLatency (double rate, int block)
                                                  true, true);
     oversampling.initProcessing (static_cast<size_t> (block));
     const int lookahead = std::max (8, juce::roundToInt (0.001 * rate));
-    return juce::roundToInt (oversampling.getLatencyInSamples()) + lookahead;
+    const int taps = 12 * std::clamp (static_cast<int> (std::ceil (rate / 48000.0 - 1.0e-9)), 1, 4);
+    const int ceilingDelay = taps / 2 + std::max (2, juce::roundToInt (0.0005 * rate)) - 1;
+    return juce::roundToInt (oversampling.getLatencyInSamples()) + lookahead + ceilingDelay;
 }
 } // namespace
 
@@ -108,7 +105,7 @@ TEST_F (VST3Host, FactoryDescribesTheProduct)
 
     // Hosts recall sessions by the component's class id. JUCE's wrapper builds it from the
     // manufacturer code 'NoLQ' and the plug-in code 'Mz48'; JUCE's hosting hashes its four words.
-    const juce::uint32 classId[] = { 0xABCDEF01, 0x9182FAEB, 0x4E6F4C51 /* NoLQ */, 0x4D7A3438 /* Mz48 */ };
+    const juce::uint32 classId[] = {0xABCDEF01, 0x9182FAEB, 0x4E6F4C51 /* NoLQ */, 0x4D7A3438 /* Mz48 */};
     juce::uint32 hash = 0;
     for (const auto word : classId)
         hash = hash * 31 + word;
@@ -129,8 +126,8 @@ TEST_F (VST3Host, ParametersInHostOrderWithTheirDefaults)
         bool automatable;
     };
     const Expected table[] = {
-        { "Finish", "5.0", true },      { "Weight-Shine", "Centre", true }, { "Bouncing For", "Streaming", false },
-        { "Bypass", "Off", true },      { "In", "0.0 dB", true },           { "Saturate", "Off", true },
+        {"Finish", "5.0", true}, {"Weight-Shine", "Centre", true}, {"Bouncing For", "Streaming", false},
+        {"Bypass", "Off", true}, {"In", "0.0 dB", true},           {"Saturate", "Off", true},
     };
 
     const auto& params = instance->getParameters();
@@ -161,16 +158,16 @@ TEST_F (VST3Host, TextConversionsThroughTheHostInterface)
         juce::String text;
     };
     const ToText toText[] = {
-        { 0, 7.3f, 0.0f, 10.0f, "7.3" },
-        { 0, 10.0f, 0.0f, 10.0f, "10.0" },
-        { 1, -2.5f, -5.0f, 5.0f, "Weight 2.5" },
-        { 1, 3.0f, -5.0f, 5.0f, "Shine 3.0" },
-        { 1, 0.0f, -5.0f, 5.0f, "Centre" },
-        { 2, 1.0f, 0.0f, 1.0f, "Mastering" },
-        { 3, 1.0f, 0.0f, 1.0f, "On" },
-        { 4, -6.5f, -12.0f, 0.0f, minus + "6.5 dB" },
-        { 4, -12.0f, -12.0f, 0.0f, minus + "12.0 dB" },
-        { 5, 1.0f, 0.0f, 1.0f, "On" },
+        {0, 7.3f, 0.0f, 10.0f, "7.3"},
+        {0, 10.0f, 0.0f, 10.0f, "10.0"},
+        {1, -2.5f, -5.0f, 5.0f, "Weight 2.5"},
+        {1, 3.0f, -5.0f, 5.0f, "Shine 3.0"},
+        {1, 0.0f, -5.0f, 5.0f, "Centre"},
+        {2, 1.0f, 0.0f, 1.0f, "Mastering"},
+        {3, 1.0f, 0.0f, 1.0f, "On"},
+        {4, -6.5f, -12.0f, 0.0f, minus + "6.5 dB"},
+        {4, -12.0f, -12.0f, 0.0f, minus + "12.0 dB"},
+        {5, 1.0f, 0.0f, 1.0f, "On"},
     };
     for (const auto& c : toText)
     {
@@ -186,12 +183,12 @@ TEST_F (VST3Host, TextConversionsThroughTheHostInterface)
         float plain, start, end;
     };
     const FromText fromText[] = {
-        { 0, "12", 10.0f, 0.0f, 10.0f },            // clamped to the top
-        { 1, "Weight 3", -3.0f, -5.0f, 5.0f },
-        { 1, "SHINE 2", 2.0f, -5.0f, 5.0f },
-        { 1, "  centre ", 0.0f, -5.0f, 5.0f },
-        { 4, "3", -3.0f, -12.0f, 0.0f },            // the trim only ever cuts
-        { 4, minus + "20 dB", -12.0f, -12.0f, 0.0f }, // clamped to the bottom
+        {0, "12", 10.0f, 0.0f, 10.0f}, // clamped to the top
+        {1, "Weight 3", -3.0f, -5.0f, 5.0f},
+        {1, "SHINE 2", 2.0f, -5.0f, 5.0f},
+        {1, "  centre ", 0.0f, -5.0f, 5.0f},
+        {4, "3", -3.0f, -12.0f, 0.0f},              // the trim only ever cuts
+        {4, minus + "20 dB", -12.0f, -12.0f, 0.0f}, // clamped to the bottom
     };
     for (const auto& c : fromText)
     {
@@ -217,14 +214,15 @@ TEST_F (VST3Host, HostBypassGivesBackTheInputDelayedByTheLatency)
     ASSERT_EQ (instance->getLatencySamples(), latency);
 
     // Different tones on the two sides, so that a swapped or shared channel shows.
-    const auto input = [rate] (int channel, int n) {
+    const auto input = [rate] (int channel, int n)
+    {
         const double hz = channel == 0 ? 1000.0 : 1500.0;
         return static_cast<float> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / rate));
     };
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    constexpr int blocks = 20;            // 200 ms
+    constexpr int blocks = 20;     // 200 ms
     const int settled = 4 * block; // past the 25 ms ramp (1200 samples) that starts with the first block
     float worst = 0.0f;
     for (int b = 0; b < blocks; ++b)
@@ -254,10 +252,10 @@ TEST_F (VST3Host, BusLayouts)
         bool accepted;
     };
     const Case table[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
+        {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::stereo(), false},
+        {Set::stereo(), Set::mono(), false},
     };
     for (const auto& c : table)
     {
@@ -303,7 +301,8 @@ TEST_F (VST3Host, SinePassesAfterTheLatency)
         for (int i = 0; i < block; ++i)
         {
             const auto n = static_cast<double> (b * block + i);
-            const auto x = static_cast<float> (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * n / rate));
+            const auto x =
+                static_cast<float> (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * n / rate));
             buffer.setSample (0, i, x);
             buffer.setSample (1, i, x);
         }

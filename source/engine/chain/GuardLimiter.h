@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/meters/TruePeakFilter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -8,9 +10,12 @@ namespace mz48
 {
 
 /** The guard: a lookahead limiter that keeps the output under 0.9772 x the bounce target's
-    ceiling. Its threshold follows the input's held peak (times the makeup and the auto gain)
-    between a floor and that ceiling, so that it only catches what the chain added; the gain
-    is the box average of the required gains over the lookahead, released in 15 ms, or in
+    ceiling in true peak. Its threshold follows the input's held peak (times the makeup and the
+    auto gain) between a floor and that ceiling, so that it only catches what the chain added;
+    the samples are held to that threshold, and their true peak (the values the true-peak
+    meter's 4x interpolator finds between them; the audio itself is never resampled) to the
+    ceiling. Both are known half the interpolator's span late, so the gain, the box average of
+    the required gains, ramps over the rest of the lookahead; it is released in 15 ms, or in
     120 ms while it keeps limiting. The output is lookahead samples late. */
 class GuardLimiter
 {
@@ -34,12 +39,18 @@ public:
         followInput (inputPeak);
 
         const float threshold = std::min (guardCeiling, std::max (guardFloor, 1.122f * inputTrack * makeup * autoGain));
-        const float peak = std::max (std::abs (left), std::abs (right));
-        const float required = peak > threshold ? threshold / peak : 1.0f;
+        // Against the threshold, the sample as before; against the ceiling, the true peak.
+        const auto peaks = detectPeaks (left, right);
+        float required = peaks.sample > threshold ? threshold / peaks.sample : 1.0f;
+        if (peaks.truePeak > guardCeiling)
+            required = std::min (required, guardCeiling / peaks.truePeak);
+
+        const auto gainWrite = static_cast<size_t> (guardGainWrite);
+        const float leaving = guardGainRing[gainWrite];
+        guardGainRing[gainWrite] = required;
+        guardGainWrite = guardGainWrite + 1 == boxLength + 1 ? 0 : guardGainWrite + 1;
 
         const auto write = static_cast<size_t> (guardWrite);
-        const float leaving = guardGainRing[write];
-        guardGainRing[write] = required;
         guardDelayLeft[write] = left;
         guardDelayRight[write] = right;
 
@@ -69,6 +80,9 @@ public:
     bool isFinite() const noexcept;
 
     int getLookahead() const noexcept { return lookahead; }
+    /** Samples over which the gain ramps down to a peak: the lookahead less the samples the
+        true-peak detector needs after a peak, plus one. */
+    int getBoxLength() const noexcept { return boxLength; }
     float getGain() const noexcept { return guardGain; }
     /** Linear, 0.9772 x the bounce target's ceiling. */
     float getCeiling() const noexcept { return guardCeiling; }
@@ -80,6 +94,29 @@ public:
     const std::vector<float>& getDelayLeft() const noexcept { return guardDelayLeft; }
 
 private:
+    struct Peaks
+    {
+        float sample;   ///< both channels' magnitude at the sample taps / 2 before the newest
+        float truePeak; ///< the true peak from there to the next sample
+    };
+
+    /** Takes in the newest sample of both channels; returns the peaks taps / 2 samples back. */
+    Peaks detectPeaks (float left, float right) noexcept
+    {
+        const auto taps = static_cast<size_t> (truePeakFilter.getTapsPerPhase());
+        const auto at = static_cast<size_t> (detectorIndex);
+        // Each sample is written twice, so that the last taps of them always lie in a row.
+        detectorLeft[at] = detectorLeft[at + taps] = left;
+        detectorRight[at] = detectorRight[at + taps] = right;
+        detectorIndex = detectorIndex + 1 == static_cast<int> (taps) ? 0 : detectorIndex + 1;
+
+        const float* const windowLeft = detectorLeft.data() + detectorIndex;
+        const float* const windowRight = detectorRight.data() + detectorIndex;
+        const auto centre = taps / 2 - 1;
+        return {std::max (std::abs (windowLeft[centre]), std::abs (windowRight[centre])),
+                std::max (truePeakFilter.interpolatedPeak (windowLeft), truePeakFilter.interpolatedPeak (windowRight))};
+    }
+
     void followInput (float inputPeak) noexcept
     {
         if (inputPeak >= inputTrack)
@@ -116,7 +153,7 @@ private:
         const auto box = static_cast<size_t> (guardBoxIndex);
         guardBoxSum += static_cast<double> (ringMinimum) - static_cast<double> (guardBoxRing[box]);
         guardBoxRing[box] = ringMinimum;
-        guardBoxIndex = guardBoxIndex + 1 == lookahead ? 0 : guardBoxIndex + 1;
+        guardBoxIndex = guardBoxIndex + 1 == boxLength ? 0 : guardBoxIndex + 1;
 
         // Re-sum exactly now and then so that the running sum cannot drift.
         if (++guardRecount == 4096)
@@ -127,7 +164,7 @@ private:
                 guardBoxSum += static_cast<double> (m);
         }
 
-        return static_cast<float> (guardBoxSum / lookahead);
+        return static_cast<float> (guardBoxSum / boxLength);
     }
 
     void recordReduction() noexcept
@@ -145,12 +182,14 @@ private:
     }
 
     int lookahead = 48;                                 ///< K in samples
-    int guardWrite = 0;                                 ///< ring position written by the current sample, 0..K
-    int guardBoxIndex = 0;                              ///< 0..K-1
+    int boxLength = 43;                                 ///< B = K - taps / 2 + 1
+    int guardWrite = 0;                                 ///< delay position written by the current sample, 0..K
+    int guardGainWrite = 0;                             ///< gain ring position written by the current sample, 0..B
+    int guardBoxIndex = 0;                              ///< 0..B-1
     std::vector<float> guardDelayLeft, guardDelayRight; ///< K + 1 each
-    std::vector<float> guardGainRing;                   ///< required gains of the last K + 1 samples
-    std::vector<float> guardBoxRing;                    ///< the last K ring minima
-    double guardBoxSum = 48.0;
+    std::vector<float> guardGainRing;                   ///< required gains of the last B + 1 samples
+    std::vector<float> guardBoxRing;                    ///< the last B ring minima
+    double guardBoxSum = 43.0;
     float guardRingMinimum = 1.0f; ///< minimum of guardGainRing
     float guardGain = 1.0f;
     float guardFastRelease = 0.0f; ///< c(15 ms)
@@ -162,6 +201,11 @@ private:
     int guardRecount = 0;
     int inputHoldLeft = 0;
     int inputHoldLength = 1440; ///< samples, trunc(0.03 x rate)
+
+    // The true-peak detector: the true-peak meter's interpolator over the last taps samples.
+    TruePeakFilter truePeakFilter;
+    std::vector<float> detectorLeft, detectorRight; ///< 2 x taps each, every sample twice
+    int detectorIndex = 0;                          ///< where the next sample goes, 0..taps-1
 
     // Set up at the start of every sub-block.
     float guardCeiling = 0.861f; ///< linear, 0.9772 x the bounce target's ceiling
