@@ -1,7 +1,7 @@
 #include "core/MZ48AudioProcessor.h"
 #include "core/Parameters.h"
-#include "support/MessagePump.h"
 #include "support/EngineTestPeer.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorTestPeer.h"
 
 #include <gtest/gtest.h>
@@ -312,4 +312,39 @@ TEST_F (PublishedValuesTest, theOutputPeakIsTheTruePeakOfWhatLeaves)
     processor->outputPeak = 0.0f;
     run (0.5, [] (long i, int) { return (i / 2) % 2 == 0 ? 0.35355339f : -0.35355339f; });
     EXPECT_NEAR (processor->outputPeak.exchange (0.0f), 0.5f, 0.006f);
+}
+
+TEST_F (PublishedValuesTest, aLevelLearnedDuringARenderMovesInOnlyOnceTheRenderHasEnded)
+{
+    processor->setNonRealtime (true);
+    run (1.2, toneWithPeak (2.0f));
+    processor->lockLearningRequest = true;
+    run (0.02, toneWithPeak (2.0f));
+    ASSERT_EQ (processor->learnState.load(), mz48::learnLocked);
+    ASSERT_NEAR (processor->pendingAutoTrim.load(), -8.0f, 1e-6f);
+
+    // The host's message thread runs while it exports: the trim waits, the render stays one level.
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        runTimer();
+        run (0.125, toneWithPeak (2.0f));
+    }
+    EXPECT_NEAR (inTrimDb(), 0.0f, 1e-4f);
+    EXPECT_EQ (gestures.begun, 0);
+    EXPECT_NEAR (processor->pendingAutoTrim.load(), -8.0f, 1e-6f) << "still pending";
+    EXPECT_EQ (processor->appliedAutoTrim.load(), 1.0f);
+    const float renderedSeconds = processor->report.seconds.load();
+    EXPECT_NEAR (renderedSeconds, 1.6f, 0.011f);
+
+    // The render ends: the trim is taken, the render's report and its mark stand.
+    processor->setNonRealtime (false);
+    runTimer();
+    EXPECT_NEAR (inTrimDb(), -8.0f, 1e-4f);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_NEAR (processor->appliedAutoTrim.load(), -8.0f, 1e-6f);
+    EXPECT_FALSE (processor->restartChecksRequest.load());
+    run (0.2, toneWithPeak (2.0f));
+    EXPECT_TRUE (processor->reportHeld.load());
+    EXPECT_EQ (processor->report.seconds.load(), renderedSeconds);
+    EXPECT_TRUE (processor->learnedInBounce.load()) << "a second bounce gives the exact match";
 }

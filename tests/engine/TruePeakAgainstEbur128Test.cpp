@@ -129,7 +129,9 @@ TEST_P (TruePeakAgainstEbur128, theProductsOwnOutputReadsWithinTwoTenthsOfADecib
     EXPECT_NEAR (measuredDb, referenceDb, 0.2);
     // The output's true peak sits at the ceiling; its samples, shaped by the soft clips, below it.
     if (c.peakDb > 0.0)
+    {
         EXPECT_GT (referenceDb - samplePeakDb (output), 0.15) << "the hot mix peaks between its samples";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, TruePeakAgainstEbur128,

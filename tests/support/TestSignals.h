@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -28,6 +29,57 @@ inline std::vector<float> sine (int length, double frequency, double rate, float
     std::vector<float> out (static_cast<size_t> (length));
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = amplitude * static_cast<float> (std::sin (twoPi * frequency * static_cast<double> (i) / rate));
+    return out;
+}
+
+/** Pink noise (Kellet's filter over Gaussian white noise) scaled so that its largest sample is
+    peak, the same for the same seed. */
+inline std::vector<float> pinkNoise (int length, float peak, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::normal_distribution<float> white;
+    std::vector<float> out (static_cast<size_t> (length));
+    float b[7]{};
+    float largest = 1.0e-9f;
+    for (auto& x : out)
+    {
+        const float w = white (generator);
+        b[0] = 0.99886f * b[0] + w * 0.0555179f;
+        b[1] = 0.99332f * b[1] + w * 0.0750759f;
+        b[2] = 0.96900f * b[2] + w * 0.1538520f;
+        b[3] = 0.86650f * b[3] + w * 0.3104856f;
+        b[4] = 0.55000f * b[4] + w * 0.5329522f;
+        b[5] = -0.7616f * b[5] - w * 0.0168980f;
+        x = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362f;
+        b[6] = w * 0.115926f;
+        largest = std::max (largest, std::abs (x));
+    }
+    for (auto& x : out)
+        x *= peak / largest;
+    return out;
+}
+
+/** An exponential sine sweep from f0 to f1 Hz over the whole length. */
+inline std::vector<float> sweep (int length, double f0, double f1, double rate, float amplitude)
+{
+    constexpr double twoPi = 6.283185307179586;
+    const double seconds = length / rate, k = std::log (f1 / f0);
+    std::vector<float> out (static_cast<size_t> (length));
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        out[i] =
+            amplitude * static_cast<float> (std::sin (twoPi * f0 * seconds / k * (std::exp (t / seconds * k) - 1.0)));
+    }
+    return out;
+}
+
+/** A square wave of +-amplitude, not band-limited, starting high. */
+inline std::vector<float> square (int length, double frequency, double rate, float amplitude)
+{
+    std::vector<float> out (static_cast<size_t> (length));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = std::fmod (static_cast<double> (i) * frequency / rate, 1.0) < 0.5 ? amplitude : -amplitude;
     return out;
 }
 
