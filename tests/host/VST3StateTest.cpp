@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSignals.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -28,6 +33,20 @@ void settle()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
+
+/** The processor's own block inside a host's saved state: the wrapper keeps the component's
+    stream in Base64 and appends its own data to it. */
+std::unique_ptr<juce::XmlElement> processorStateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    const auto hostState = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    auto* component = hostState != nullptr ? hostState->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock stream;
+    if (component == nullptr || !stream.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (stream.getData(), static_cast<int> (stream.getSize()));
+}
 } // namespace
 
 TEST (VST3State, aSavedStateComesBackWholeInAnotherInstance)
@@ -41,7 +60,7 @@ TEST (VST3State, aSavedStateComesBackWholeInAnotherInstance)
     settle();
     ASSERT_EQ (first->getCurrentProgram(), 5);
 
-    const float normalised[] = { 0.73f, 0.29f, 1.0f, 1.0f, 0.625f, 1.0f }; // 7.3, Weight 2.1, Mastering, on, -4.5 dB, on
+    const float normalised[] = {0.73f, 0.29f, 1.0f, 1.0f, 0.625f, 1.0f}; // 7.3, Weight 2.1, Mastering, on, -4.5 dB, on
     for (int i = 0; i < 6; ++i)
         first->getParameters()[i]->setValueNotifyingHost (normalised[i]);
     settle();
@@ -78,7 +97,13 @@ TEST (VST3State, aSavedStateComesBackWholeInAnotherInstance)
     second->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     settle();
 
-    const char* const texts[] = { "7.3", "Weight 2.1", "Mastering", "On", "\xe2\x88\x92" "4.5 dB", "On" };
+    const char* const texts[] = {"7.3",
+                                 "Weight 2.1",
+                                 "Mastering",
+                                 "On",
+                                 "\xe2\x88\x92"
+                                 "4.5 dB",
+                                 "On"};
     for (int i = 0; i < 6; ++i)
     {
         auto* parameter = second->getParameters()[i];
@@ -94,5 +119,84 @@ TEST (VST3State, aSavedStateComesBackWholeInAnotherInstance)
 
     second.reset();
     first.reset();
+    settle();
+}
+
+// An export of a song that arrives hot, with the level not yet learned: the learner locks a
+// minute in, while the host's message thread keeps running. The bounce keeps one gain from its
+// first sample to its last, and its report is what the host saves afterwards.
+TEST (VST3State, aBounceThatLearnsTheLevelKeepsOneGainAndItsReport)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr) << "no bundle at " << stateBundlePath;
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    instance->setRateAndBufferSizeDetails (rate, block);
+    instance->prepareToPlay (rate, block);
+    for (int i = 0; i < 10; ++i)
+        settle();
+    const int latency = instance->getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    // Pink noise with a beat, its loudest samples at +6 dBFS: a trim of -8 dB once learned.
+    const int n = static_cast<int> (90.0 * rate);
+    auto left = testsignals::pinkNoise (n, 1.4f, 21), right = testsignals::pinkNoise (n, 1.4f, 22);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = std::fmod (i / rate, 0.5);
+        const auto kick = static_cast<float> (0.6 * std::exp (-t * 20.0) * std::sin (6.283185307 * 55.0 * t));
+        left[static_cast<size_t> (i)] += kick;
+        right[static_cast<size_t> (i)] += kick;
+    }
+
+    std::vector<float> outLeft (static_cast<size_t> (n)), outRight (static_cast<size_t> (n));
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    auto* messages = juce::MessageManager::getInstance();
+    instance->setNonRealtime (true);
+    for (int offset = 0; offset + block <= n; offset += block)
+    {
+        buffer.copyFrom (0, 0, left.data() + offset, block);
+        buffer.copyFrom (1, 0, right.data() + offset, block);
+        instance->processBlock (buffer, midi);
+        std::copy_n (buffer.getReadPointer (0), block, outLeft.begin() + offset);
+        std::copy_n (buffer.getReadPointer (1), block, outRight.begin() + offset);
+        if ((offset / block) % 16 == 0)
+            messages->runDispatchLoopUntil (1);
+    }
+    instance->setNonRealtime (false);
+    for (int i = 0; i < 10; ++i)
+        settle();
+
+    // Output over input in 3 s windows (the limiter's work on noise varies from second to
+    // second), the output lined up with its input.
+    const auto gainDbFrom = [&] (int second)
+    {
+        double in = 0.0, out = 0.0;
+        for (int i = static_cast<int> (second * rate); i < static_cast<int> ((second + 3) * rate); ++i)
+        {
+            const auto j = static_cast<size_t> (i);
+            out += outLeft[j + static_cast<size_t> (latency)] * outLeft[j + static_cast<size_t> (latency)] +
+                   outRight[j + static_cast<size_t> (latency)] * outRight[j + static_cast<size_t> (latency)];
+            in += left[j] * left[j] + right[j] * right[j];
+        }
+        return 10.0 * std::log10 (out / in);
+    };
+    std::vector<double> gains;
+    for (const int from : {10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46, 49, 52, 65, 68, 71, 74, 77, 80, 83, 85})
+        gains.push_back (gainDbFrom (from));
+    const auto [lowest, highest] = std::minmax_element (gains.begin(), gains.end());
+    std::printf ("[ bounce ] output over input %+.2f to %+.2f dB\n", *lowest, *highest);
+    EXPECT_LT (*highest - *lowest, 0.5) << "one gain through the whole bounce";
+
+    const auto state = processorStateOf (*instance);
+    ASSERT_NE (state, nullptr);
+    const auto* report = state->getChildByName ("BounceReport");
+    ASSERT_NE (report, nullptr) << "the bounce's report is saved";
+    EXPECT_NEAR (report->getDoubleAttribute ("seconds"), 90.0, 0.1);
+    EXPECT_TRUE (state->getBoolAttribute ("learnedInBounce"));
+
+    instance->releaseResources();
+    instance.reset();
     settle();
 }
