@@ -2,6 +2,7 @@
 #include "core/CeilingPair.h"
 #include "core/ProcessorTestSupport.h"
 #include "engine/meters/TruePeakMeter.h"
+#include "ui/CheckReport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -217,3 +218,26 @@ TEST_P (TruePeakCeilingStage, leavesWhatIsUnderTheCeilingAlone)
 INSTANTIATE_TEST_SUITE_P (Rates, TruePeakCeilingStage, testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
                           [] (const testing::TestParamInfo<double>& p)
                           { return std::to_string (static_cast<int> (p.param)); });
+
+//==============================================================================
+// A loud song arriving just under full scale, at default settings, Streaming: the limiter holds
+// its loudest peaks back by a little over a decibel, and the checks call the product's own
+// output safe for streaming (with the guard watching samples only it read -0.4 dBTP).
+TEST_F (ProcessorTest, thePeaksRowCallsTheLimitedOutputSafeForStreaming)
+{
+    const double rate = 44100.0;
+    prepare (rate, 512);
+    const auto song = testsignals::beatMix (rate, 35.0, 0.6);
+    run (song.left, song.right, 512);
+
+    mz48::ReportFigures figures;
+    static_cast<mz48::BounceReport&> (figures) = processor->report.load();
+    std::printf ("[ mastered song ] input %+.2f dBFS, guard %.2f dB, true peak %+.3f dBTP\n", figures.inputPeakDb,
+                 figures.guardMaxDb, figures.truePeakDb);
+    EXPECT_GT (figures.guardMaxDb, 0.1f) << "the limiter shaped the peaks";
+    ASSERT_LT (figures.guardMaxDb, 1.5f);
+    const auto row = mz48::peaksRow (figures);
+    EXPECT_EQ (row.state, 1);
+    EXPECT_TRUE (row.text.startsWith ("Highest peak ")) << row.text;
+    EXPECT_TRUE (row.text.contains (" dBTP. Safe for streaming.")) << row.text;
+}

@@ -1,4 +1,5 @@
 #include "core/MZ48AudioProcessor.h"
+#include "support/TestSignals.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -20,35 +21,13 @@ namespace
 {
 constexpr int block = 512;
 
-/** A stereo mix: a bass line, a chord, a bright tone and noise under a beat, with kick-like
-    transients; peakDb sets its raw level (its loudest transient). */
 juce::AudioBuffer<float> mix (double rate, double seconds, double peakDb)
 {
-    const int n = static_cast<int> (seconds * rate);
-    juce::AudioBuffer<float> audio (2, n);
-    juce::Random random (7);
-    const double twoPi = juce::MathConstants<double>::twoPi;
-    const double gain = std::pow (10.0, peakDb / 20.0) / 1.6;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double t = i / rate;
-        const double beatPhase = std::fmod (t, 0.5);
-        const double kick =
-            std::exp (-beatPhase * 30.0) * std::sin (twoPi * (50.0 + 120.0 * std::exp (-beatPhase * 40.0)) * t);
-        const double bass = 0.35 * std::sin (twoPi * (55.0 + 27.5 * std::floor (std::fmod (t, 4.0))) * t);
-        const double chord =
-            0.15 * (std::sin (twoPi * 220.0 * t) + std::sin (twoPi * 277.18 * t) + std::sin (twoPi * 329.63 * t));
-        const double bright = 0.1 * std::sin (twoPi * 3150.0 * t) + 0.05 * std::sin (twoPi * 7919.0 * t);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const double spread = c == 0 ? 1.0 : -1.0;
-            const double noise = 0.15 * (2.0 * random.nextDouble() - 1.0);
-            audio.setSample (c, i, static_cast<float> (gain * (0.6 * kick + bass + chord + spread * bright + noise)));
-        }
-    }
-    return audio;
+    const auto audio = testsignals::beatMix (rate, seconds, peakDb);
+    juce::AudioBuffer<float> buffer (2, audio.size());
+    buffer.copyFrom (0, 0, audio.left.data(), audio.size());
+    buffer.copyFrom (1, 0, audio.right.data(), audio.size());
+    return buffer;
 }
 
 /** Plays the audio through a fresh processor at the rate, in real time; returns the output and
