@@ -71,8 +71,7 @@ float TruePeakCeiling::detectTruePeak (float left, float right) noexcept
     detectorIndex = detectorIndex + 1 == static_cast<int> (taps) ? 0 : detectorIndex + 1;
 
     const auto oldest = static_cast<size_t> (detectorIndex);
-    return std::max (filter.interpolatedPeak (detectorLeft.data() + oldest),
-                     filter.interpolatedPeak (detectorRight.data() + oldest));
+    return filter.interpolatedPeak (detectorLeft.data() + oldest, detectorRight.data() + oldest);
 }
 
 float TruePeakCeiling::boxAverage (float required) noexcept

@@ -114,7 +114,7 @@ private:
         const float* const windowRight = detectorRight.data() + detectorIndex;
         const auto centre = taps / 2 - 1;
         return {std::max (std::abs (windowLeft[centre]), std::abs (windowRight[centre])),
-                std::max (truePeakFilter.interpolatedPeak (windowLeft), truePeakFilter.interpolatedPeak (windowRight))};
+                truePeakFilter.interpolatedPeak (windowLeft, windowRight)};
     }
 
     void followInput (float inputPeak) noexcept

@@ -38,27 +38,32 @@ public:
     /** Phase p's coefficients (p below factor), oldest sample first, getTapsPerPhase() of them. */
     const float* getPhase (int p) const noexcept { return coefficients[p]; }
 
-    /** The largest magnitude of the four phases' outputs over the window of getTapsPerPhase()
-        samples, oldest first, and of the two centre samples themselves. */
-    float interpolatedPeak (const float* window) const noexcept
+    /** The largest magnitude, over both channels, of the four phases' outputs over a window of
+        getTapsPerPhase() samples (oldest first) and of the window's two centre samples. */
+    float interpolatedPeak (const float* left, const float* right) const noexcept
     {
-        // The four phases side by side, so that each tap is one four-wide multiply-add.
-        float y[factor]{};
+        // The four phases side by side: one four-wide multiply-add per tap and channel.
+        Phases yLeft{}, yRight{};
         for (int k = 0; k < taps; ++k)
-            for (int p = 0; p < factor; ++p)
-                y[p] += byTap[k][p] * window[k];
+        {
+            yLeft += byTap[k] * left[k];
+            yRight += byTap[k] * right[k];
+        }
 
         const int centre = taps / 2;
-        float peak = std::max (std::abs (window[centre - 1]), std::abs (window[centre]));
-        for (const float v : y)
-            peak = std::max (peak, std::abs (v));
+        float peak = std::max ({std::abs (left[centre - 1]), std::abs (left[centre]), std::abs (right[centre - 1]),
+                                std::abs (right[centre])});
+        for (int p = 0; p < factor; ++p)
+            peak = std::max ({peak, std::abs (yLeft[p]), std::abs (yRight[p])});
         return peak;
     }
 
 private:
     int taps = tapsPerPhase;
     float coefficients[factor][maxTapsPerPhase]{};
-    float byTap[maxTapsPerPhase][factor]{}; ///< the same, tap by tap
+    /** Four floats that the compiler keeps in one vector register where it has them. */
+    using Phases = float __attribute__ ((vector_size (factor * sizeof (float))));
+    Phases byTap[maxTapsPerPhase]{}; ///< the same, tap by tap
 };
 
 } // namespace mz48
