@@ -37,37 +37,43 @@ float samplePeakOf (const Signal& left, const Signal& right)
 struct Input
 {
     const char* name;
-    float finish;
     std::pair<Signal, Signal> (*make) (int length, double rate);
+    float finish = 5.0f;
+    float balance = 0.0f;
+    bool saturate = false;
+    float inTrimDb = 0.0f;
 };
 
+std::pair<Signal, Signal> hotPinkNoise (int n, double)
+{
+    return {testsignals::pinkNoise (n, 3.98f, 1), testsignals::pinkNoise (n, 3.98f, 2)};
+}
+
+std::pair<Signal, Signal> moderatePinkNoise (int n, double)
+{
+    return {testsignals::pinkNoise (n, 0.7f, 3), testsignals::pinkNoise (n, 0.7f, 4)};
+}
+
+std::pair<Signal, Signal> hotSweep (int n, double rate)
+{
+    const auto s = testsignals::sweep (n, 20.0, 20000.0, rate, 2.0f);
+    return {s, s};
+}
+
+template <int frequency> std::pair<Signal, Signal> fullScaleSquare (int n, double rate)
+{
+    const auto s = testsignals::square (n, frequency, rate, 1.0f);
+    return {s, s};
+}
+
 const Input inputs[]{
-    {"pink_noise_at_plus_12_dBFS", 5.0f,
-     [] (int n, double) {
-         return std::pair{testsignals::pinkNoise (n, 3.98f, 1), testsignals::pinkNoise (n, 3.98f, 2)};
-     }},
-    {"moderate_mix_at_finish_10", 10.0f,
-     [] (int n, double) {
-         return std::pair{testsignals::pinkNoise (n, 0.7f, 3), testsignals::pinkNoise (n, 0.7f, 4)};
-     }},
-    {"sweep_at_plus_6_dBFS", 5.0f,
-     [] (int n, double rate)
-     {
-         const auto s = testsignals::sweep (n, 20.0, 20000.0, rate, 2.0f);
-         return std::pair{s, s};
-     }},
-    {"square_1_kHz", 5.0f,
-     [] (int n, double rate)
-     {
-         const auto s = testsignals::square (n, 1000.0, rate, 1.0f);
-         return std::pair{s, s};
-     }},
-    {"square_7_kHz", 5.0f,
-     [] (int n, double rate)
-     {
-         const auto s = testsignals::square (n, 7000.0, rate, 1.0f);
-         return std::pair{s, s};
-     }},
+    {"pink_noise_at_plus_12_dBFS", hotPinkNoise},
+    {"pink_noise_saturated_bright_and_raised_6_dB", hotPinkNoise, 8.0f, 5.0f, true, 6.0f},
+    {"pink_noise_at_finish_0_and_dark", hotPinkNoise, 0.0f, -5.0f},
+    {"moderate_mix_at_finish_10", moderatePinkNoise, 10.0f},
+    {"sweep_at_plus_6_dBFS", hotSweep},
+    {"square_1_kHz", fullScaleSquare<1000>},
+    {"square_7_kHz", fullScaleSquare<7000>},
 };
 
 using CeilingCase = std::tuple<double, bool, Input>;
@@ -85,6 +91,9 @@ TEST_P (TruePeakCeilingOfTheOutput, holdsForEveryInputAtEveryRate)
     prepare (rate, 512);
     setParameter ("bounceFor", mastering ? 1.0f : 0.0f);
     setParameter ("finish", input.finish);
+    setParameter ("balance", input.balance);
+    setParameter ("saturate", input.saturate ? 1.0f : 0.0f);
+    setParameter ("inTrim", input.inTrimDb);
 
     const auto [left, right] = input.make (static_cast<int> (2.5 * rate), rate);
     const auto [outLeft, outRight] = run (left, right, 512);
