@@ -9,6 +9,7 @@
 
 #include "core/MZ48AudioProcessor.h"
 #include "support/LenientXErrors.h"
+#include "ui/Fonts.h"
 #include "ui/MZ48AudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -108,25 +109,19 @@ void runMessageLoopFor (double seconds)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
-void editorOpen (benchmark::State& state, bool playing)
+/** Prepares the processor once the font set's one-off warm-up is done: that runs at low
+    priority on a thread of its own and is not the editor's cost. */
+void prepareOnceWarm (MZ48AudioProcessor& processor)
 {
-    MZ48AudioProcessor processor;
+    for (int i = 0; i < 3000 && !mz48ui::fontsWarm(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
+}
 
-    testsupport::installLenientXErrorHandler();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    std::unique_ptr<AudioFeed> feed (playing ? new AudioFeed (processor) : nullptr);
-
-    // Until the fonts are warm and the window is revealed, then a second more, so that neither
-    // the warm-up thread nor the first paints are counted.
-    const auto* ours = dynamic_cast<MZ48AudioProcessorEditor*> (editor.get());
-    for (int i = 0; i < 300 && (ours == nullptr || !ours->isShown()); ++i)
-        runMessageLoopFor (0.1);
-    runMessageLoopFor (1.0);
-
+/** The CPU share of the whole process while the message loop runs for --pace-seconds. */
+void measureMessageLoop (benchmark::State& state)
+{
     for (auto _ : state)
     {
         const double cpuStart = processCpuSeconds();
@@ -136,9 +131,46 @@ void editorOpen (benchmark::State& state, bool playing)
         state.SetIterationTime (wall);
         state.counters["all_threads_pct"] = 100.0 * (processCpuSeconds() - cpuStart) / wall;
     }
+}
+
+void editorOpen (benchmark::State& state, bool playing)
+{
+    MZ48AudioProcessor processor;
+    prepareOnceWarm (processor);
+
+    testsupport::installLenientXErrorHandler();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    std::unique_ptr<AudioFeed> feed (playing ? new AudioFeed (processor) : nullptr);
+
+    // Until the window is revealed, then a second more, so that the first paints are not counted.
+    const auto* ours = dynamic_cast<MZ48AudioProcessorEditor*> (editor.get());
+    for (int i = 0; i < 300 && (ours == nullptr || !ours->isShown()); ++i)
+        runMessageLoopFor (0.1);
+    runMessageLoopFor (1.0);
+
+    measureMessageLoop (state);
 
     feed.reset();
     editor.reset();
+}
+
+/** The floor the framework sets: an empty window of the editor's size, with the processor made
+    and prepared but no editor. JUCE's Linux windows dispatch their repaints from a timer at the
+    display's refresh rate (100 Hz where the display names none, as Xvfb's does not). */
+void emptyWindowAtRest (benchmark::State& state)
+{
+    MZ48AudioProcessor processor;
+    prepareOnceWarm (processor);
+
+    testsupport::installLenientXErrorHandler();
+    juce::Component window;
+    window.setSize (MZ48AudioProcessorEditor::designWidth, MZ48AudioProcessorEditor::designHeight);
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window.setVisible (true);
+    runMessageLoopFor (1.0);
+    measureMessageLoop (state);
 }
 
 void editorAtRest (benchmark::State& state)
@@ -152,5 +184,6 @@ void editorPlaying (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (emptyWindowAtRest)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (editorAtRest)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (editorPlaying)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
