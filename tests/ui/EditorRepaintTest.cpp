@@ -1,6 +1,6 @@
 // What the window shows after each tick is what a full paint of the editor shows, although the
-// editor repaints only what changed. The window is simulated as the desktop keeps it: an image
-// into which, after every tick, only the areas the editor asked to repaint are painted again.
+// editor repaints only what changed. The window is simulated as the desktop keeps it: an image in
+// which, after every tick, only the areas the editor asked to repaint are brought up to date.
 // NOLQ_REPAINT_FRAMES=folder saves that image after every tick, to compare two builds.
 
 #include "EditorTestSupport.h"
