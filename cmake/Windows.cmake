@@ -29,3 +29,23 @@ nolq_add_version_resource(NOLQMZ48_Standalone "NOLQ Sorvalin.exe" VFT_APP)
 
 # Test programs run under Wine, in a Wine prefix of the build folder's own and with a time limit.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh" "${CMAKE_BINARY_DIR}/wine")
+
+# Release binaries ship stripped, as Debian strips its own: the module keeps only the symbols it
+# needs to load (--strip-unneeded), the application none, and both lose the .comment and .note
+# sections. The debugging information stays in symbols/ of the build folder, where a debugger
+# finds it again through the .gnu_debuglink section each binary gets.
+if(MINGW AND CMAKE_BUILD_TYPE STREQUAL "Release")
+    set(NOLQ_SYMBOLS_DIR "${CMAKE_BINARY_DIR}/symbols")
+    function(nolq_strip_release target strip_option)
+        set(binary "$<TARGET_FILE:${target}>")
+        set(symbols "${NOLQ_SYMBOLS_DIR}/$<TARGET_FILE_NAME:${target}>.debug")
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" -E make_directory "${NOLQ_SYMBOLS_DIR}"
+            COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug "${binary}" "${symbols}"
+            COMMAND "${CMAKE_OBJCOPY}" --remove-section=.comment --remove-section=.note ${strip_option} "${binary}"
+            COMMAND "${CMAKE_OBJCOPY}" "--add-gnu-debuglink=${symbols}" "${binary}"
+            VERBATIM)
+    endfunction()
+    nolq_strip_release(NOLQMZ48_VST3 --strip-unneeded)
+    nolq_strip_release(NOLQMZ48_Standalone --strip-all)
+endif()

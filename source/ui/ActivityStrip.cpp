@@ -18,6 +18,24 @@ float segmentWidth (float w)
 {
     return (w - 100.0f) / 6.0f;
 }
+
+/** Cell geometry of a strip of width w and height h. */
+struct CellGrid
+{
+    float s, cw, d, ch;
+
+    CellGrid (float w, float h)
+        : s (segmentWidth (w)), cw ((juce::jmax (s - 14.0f, 0.0f) - 26.0f) / static_cast<float> (cellsPerSegment)),
+          d (juce::jmax ((h - 20.0f - 8.0f) / 2.0f - 1.0f, 4.0f)), ch (juce::jmax (h - 20.0f - 2.0f * d, 0.0f))
+    {
+    }
+
+    float segmentX (int i) const { return static_cast<float> (i) * (s + 20.0f); }
+    juce::Rectangle<float> cell (int i, int j) const
+    {
+        return {segmentX (i) + 7.0f + static_cast<float> (j) * (cw + 2.0f), 20.0f + d, cw, ch};
+    }
+};
 } // namespace
 
 const std::array<juce::String, 6>& activityStripLabels()
@@ -56,22 +74,78 @@ void ActivityStrip::setStages (const std::array<float, 5>& levels, bool isActive
 {
     active = isActive;
     stageLevels = levels;
-    repaint();
+    refresh();
+}
+
+void ActivityStrip::setSaturate (bool on, float level)
+{
+    saturateOn = on;
+    saturateLevel = level;
+    refresh();
+}
+
+ActivityStrip::Face ActivityStrip::face() const
+{
+    Face f;
+    for (size_t i = 0; i < stageLevels.size(); ++i)
+        f.lit[i] = litCellCount (juce::jlimit (0.0f, 1.0f, stageLevels[i]));
+    f.lit[saturateIndex] = saturateOn ? litCellCount (juce::jlimit (0.0f, 1.0f, saturateLevel)) : 0;
+    f.active = active;
+    f.saturateOn = saturateOn;
+    f.labelBright = saturateHover || saturateOn;
+    return f;
+}
+
+juce::Rectangle<int> ActivityStrip::cellsArea (int segment, int first, int last) const
+{
+    const CellGrid grid (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+    // A lit cell's glow reaches 1.5 pixels past it on every side.
+    return grid.cell (segment, first)
+        .getUnion (grid.cell (segment, last))
+        .expanded (1.5f)
+        .getSmallestIntegerContainer();
+}
+
+void ActivityStrip::refresh()
+{
+    const auto now = face();
+    if (!shownValid)
+    {
+        repaint();
+    }
+    else
+    {
+        if (now.saturateOn != shown.saturateOn || now.labelBright != shown.labelBright)
+        {
+            // The label row of the saturate segment, with the LED's glow that reaches into the gap.
+            const CellGrid grid (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+            const auto x = static_cast<int> (std::floor (grid.segmentX (saturateIndex))) - 4;
+            repaint (x, 0, getWidth() - x, 16);
+        }
+        for (int i = 0; i <= saturateIndex; ++i)
+        {
+            const auto index = static_cast<size_t> (i);
+            const auto from = now.active != shown.active ? 0 : juce::jmin (now.lit[index], shown.lit[index]);
+            const auto to = juce::jmax (now.lit[index], shown.lit[index]);
+            if (from < to)
+                repaint (cellsArea (i, from, to - 1));
+        }
+    }
+    shown = now;
+    shownValid = true;
 }
 
 void ActivityStrip::paint (juce::Graphics& g)
 {
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
-    const auto s = segmentWidth (w);
-    const auto cw = (juce::jmax (s - 14.0f, 0.0f) - 26.0f) / static_cast<float> (cellsPerSegment);
-    const auto d = juce::jmax ((h - 20.0f - 8.0f) / 2.0f - 1.0f, 4.0f);
-    const auto ch = juce::jmax (h - 20.0f - 2.0f * d, 0.0f);
+    const CellGrid grid (w, h);
+    const auto s = grid.s, cw = grid.cw, ch = grid.ch;
     const auto labelFont = font (10.0f * 1.18f, 2, 0.04f);
     const auto v = active ? 1.0f : 0.4f;
 
     for (int i = 0; i <= saturateIndex; ++i)
     {
-        const auto x = static_cast<float> (i) * (s + 20.0f);
+        const auto x = grid.segmentX (i);
 
         if (i < saturateIndex)
         {
@@ -94,7 +168,7 @@ void ActivityStrip::paint (juce::Graphics& g)
 
         for (int j = 0; j < cellsPerSegment; ++j)
         {
-            const juce::Rectangle<float> cell (x + 7.0f + static_cast<float> (j) * (cw + 2.0f), 20.0f + d, cw, ch);
+            const auto cell = grid.cell (i, j);
             if (j < lit)
             {
                 g.setColour (Palette::hot.withAlpha (0.18f * v));
@@ -119,7 +193,7 @@ void ActivityStrip::mouseMove (const juce::MouseEvent& e)
         return;
     saturateHover = inside;
     setMouseCursor (inside ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
+    refresh();
 }
 
 void ActivityStrip::mouseExit (const juce::MouseEvent&)
@@ -127,7 +201,7 @@ void ActivityStrip::mouseExit (const juce::MouseEvent&)
     if (!saturateHover)
         return;
     saturateHover = false;
-    repaint();
+    refresh();
 }
 
 void ActivityStrip::mouseUp (const juce::MouseEvent& e)

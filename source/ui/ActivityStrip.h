@@ -17,8 +17,15 @@ public:
     ActivityStrip();
     ~ActivityStrip() override;
 
-    /** Stores the active flag and the five stage levels (0..1), then repaints. */
+    /** Stores the active flag and the five stage levels (0..1), then repaints what changed. */
     void setStages (const std::array<float, 5>& levels, bool isActive);
+
+    /** Stores the saturate state and its bar level (0..1), then repaints what changed. */
+    void setSaturate (bool on, float level);
+
+    /** Repaints what looks different since the last refresh: the cells that went on or off (all
+        lit ones when the active flag flipped) and the saturate label. */
+    void refresh();
 
     void paint (juce::Graphics&) override;
     void mouseMove (const juce::MouseEvent&) override;
@@ -31,6 +38,22 @@ public:
     float saturateLevel = 0.0f;            ///< bar level of the saturate segment while on, 0..1
     std::array<float, 5> stageLevels{};    ///< TIGHTEN, WEIGHT, GLUE, DE-HARSH, SHINE, 0..1
     bool active = false;                   ///< full brightness; lit cells at 0.4 alpha when false
+
+private:
+    /** What a paint shows, in the parts that are repainted apart. */
+    struct Face
+    {
+        std::array<int, 6> lit{}; ///< lit cells of each segment
+        bool active = false;
+        bool saturateOn = false;
+        bool labelBright = false;
+    };
+    Face shown;
+    bool shownValid = false; ///< false until the first refresh, which repaints everything
+
+    Face face() const;
+    /** The area cells first..last (inclusive) of segment i and their glows cover. */
+    juce::Rectangle<int> cellsArea (int segment, int first, int last) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ActivityStrip)
 };

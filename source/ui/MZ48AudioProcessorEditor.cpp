@@ -260,7 +260,7 @@ void MZ48AudioProcessorEditor::showInTrim (float trimDb)
 {
     inMeter.value = trimDb;
     inMeter.readout = mz48ui::inTrimReadout (trimDb);
-    inMeter.repaint();
+    inMeter.refresh();
 }
 
 void MZ48AudioProcessorEditor::disableClickFocus (juce::Component& component)

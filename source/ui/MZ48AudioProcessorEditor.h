@@ -86,6 +86,10 @@ public:
         /** -1 none, 0 the close button, 1 "START AGAIN", 10 + i the HEAR button of row i. */
         int hitTestItem (juce::Point<float> p) const;
 
+        /** Takes the report refreshReport built, and repaints the rows and the status line that
+            read differently (every row when the listen mode changed). */
+        void setReport (std::vector<CheckRow> newRows, const juce::String& newStatusLine);
+
         const mz48ui::BounceSelector& getBounceSelector() const noexcept { return bounceSelector; }
         const std::vector<CheckRow>& getRows() const noexcept { return rows; }
         const juce::String& getStatusLine() const noexcept { return statusLine; }
@@ -103,9 +107,12 @@ public:
         juce::Rectangle<float> startAgainArea;         ///< recorded by paint
         std::vector<juce::Rectangle<float>> hearAreas; ///< one per row; empty for a row without HEAR
         int hoverItem = -1;                            ///< item under the mouse
+        int shownMode = 0;                             ///< the listen mode of the last setReport
 
         void onBounceForChanged();
         void paintRow (juce::Graphics& g, size_t index, int mode);
+        /** The area row i may draw on: its band and what a long sentence runs into below it. */
+        juce::Rectangle<int> rowArea (size_t index) const;
 
         friend class MZ48AudioProcessorEditor;
         friend struct MZ48AudioProcessorEditorTestPeer;
@@ -185,7 +192,7 @@ private:
     void placeKnob (mz48ui::Knob& knob, int centreX, int top, int diameter, int textBoxWidth);
     /** The "inTrim" attachment's callback, dB. */
     void showInTrim (float trimDb);
-    /** Rebuilds the checks report into the panel; repaints it while it is open. */
+    /** Rebuilds the checks report into the panel, which repaints what of it changed. */
     void refreshReport();
     /** Sets the LEVEL and CHECKS pills, refreshing the report on the way. */
     void refreshPills();

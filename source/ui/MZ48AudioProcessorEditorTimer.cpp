@@ -62,20 +62,17 @@ void MZ48AudioProcessorEditor::timerCallback()
     const float saturateLevel = rawParameter (paramId::finish) / 10.0f;
     const bool saturateOn = rawParameter (paramId::saturate) > 0.5f;
     if (saturateOn != activityStrip.saturateOn || std::abs (saturateLevel - activityStrip.saturateLevel) > 0.004f)
-    {
-        activityStrip.saturateOn = saturateOn;
-        activityStrip.saturateLevel = saturateLevel;
-        activityStrip.repaint();
-    }
+        activityStrip.setSaturate (saturateOn, saturateLevel);
 
+    // Mark and readout first: setLevel repaints what of them changed along with the bar.
     const bool mastering = rawParameter (paramId::bounceFor) > 0.5f;
     outMeter.mark = mz48ui::outMark (mastering);
+    outMeter.readout = mz48ui::outReadout (mastering);
 
     // Exchanged, not read: the audio thread's running maxima restart after every tick, so no peak is lost.
     inMeter.setLevel (processor.inputPeak.exchange (0.0f));
     outMeter.setLevel (processor.outputPeak.exchange (0.0f));
 
-    outMeter.readout = mz48ui::outReadout (mastering);
     inMeter.setTooltip (mz48ui::inMeterTooltip (inMeter.longHold, processor.appliedAutoTrim.load()));
 
     levelPill.phase += pillPhaseStep;
@@ -126,10 +123,7 @@ void MZ48AudioProcessorEditor::refreshReport()
     f.listenMode = processor.listenMode.load();
     f.reportHeld = processor.reportHeld.load();
 
-    readyPanel.rows = mz48::checkRows (f);
-    readyPanel.statusLine = mz48::statusLine (f);
-    if (checksOpen)
-        readyPanel.repaint();
+    readyPanel.setReport (mz48::checkRows (f), mz48::statusLine (f));
 }
 
 void MZ48AudioProcessorEditor::refreshPills()

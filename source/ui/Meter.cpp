@@ -103,7 +103,70 @@ void Meter::setLevel (float linearPeak)
     display = fallTowards (display, level);
     advanceHold (level, peakHold, peakHoldTicks, 45);
     advanceHold (level, longHold, longHoldTicks, 120);
-    repaint();
+    refresh();
+}
+
+Meter::Face Meter::face() const
+{
+    Face f;
+    f.mark = mark;
+    for (int i = 0; i < cellCount; ++i)
+        if (meterCellLit (i, display, peakHold))
+            f.litCells |= juce::uint32 (1) << i;
+    if (draggable)
+    {
+        f.warning = longHold > -1.0f ? 2 : (longHold > mark ? 1 : 0);
+        f.hover = isMouseOverOrDragging();
+        f.readoutLit = f.hover || value < -0.05f;
+    }
+    f.readout = readout;
+    return f;
+}
+
+juce::Rectangle<int> Meter::cellsArea (int first, int last) const
+{
+    const auto x0 = draggable ? static_cast<float> (getWidth()) - 30.0f : 18.0f;
+    const auto barHeight = static_cast<float> (getHeight()) - 74.0f;
+    const auto bottom = barTop + barHeight;
+    const auto cellHeight = (barHeight - 46.5f) / static_cast<float> (cellCount);
+    const auto topOf = [&] (int i)
+    { return bottom - static_cast<float> (i + 1) * cellHeight - static_cast<float> (i) * cellGap; };
+    // A lit cell's glow reaches 1.5 pixels past it on every side.
+    const auto top = topOf (last) - 1.5f;
+    const auto lowest = topOf (first) + juce::jmax (cellHeight, 0.0f) + 1.5f;
+    return juce::Rectangle<float> (x0 - 1.5f, top, 15.0f, lowest - top).getSmallestIntegerContainer();
+}
+
+void Meter::refresh()
+{
+    const auto now = face();
+    if (!shownValid || now.mark != shown.mark)
+    {
+        repaint();
+    }
+    else
+    {
+        const auto barBottom = juce::roundToInt (barTop) + getHeight() - 74;
+        if (now.warning != shown.warning)
+            repaint (0, 0, getWidth(), juce::roundToInt (barTop) - 6);
+        if (now.readout != shown.readout || now.readoutLit != shown.readoutLit || now.hover != shown.hover)
+            repaint (0, barBottom + 12, getWidth(), getHeight() - barBottom - 12);
+
+        // One repaint per run of cells that changed.
+        const auto changed = now.litCells ^ shown.litCells;
+        for (int i = 0; i < cellCount; ++i)
+        {
+            if ((changed >> i & 1u) == 0)
+                continue;
+            int last = i;
+            while (last + 1 < cellCount && (changed >> (last + 1) & 1u) != 0)
+                ++last;
+            repaint (cellsArea (i, last));
+            i = last;
+        }
+    }
+    shown = now;
+    shownValid = true;
 }
 
 void Meter::paint (juce::Graphics& g)

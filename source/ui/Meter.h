@@ -18,8 +18,13 @@ public:
     explicit Meter (bool draggable);
     ~Meter() override;
 
-    /** One tick of the ballistics for a linear peak (>= 0; non-finite counts as silence), then a repaint. */
+    /** One tick of the ballistics for a linear peak (>= 0; non-finite counts as silence), then
+        the repaint of what changed. */
     void setLevel (float linearPeak);
+
+    /** Repaints what looks different since the last refresh: the whole meter when the mark
+        moved, else only the cells that went on or off, the hot warning and the readout. */
+    void refresh();
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -49,7 +54,23 @@ private:
     int longHoldTicks = 0;
     float dragStartValue = 0.0f;
 
+    /** What a paint shows, in the parts that are repainted apart. */
+    struct Face
+    {
+        float mark = 0.0f;
+        juce::uint32 litCells = 0; ///< bit i: cell i lit
+        int warning = 0;           ///< IN: 0 none, 1 "HOT", 2 "TOO HOT"
+        juce::String readout;
+        bool readoutLit = false;
+        bool hover = false;
+    };
+    Face shown;              ///< as of the last refresh
+    bool shownValid = false; ///< false until the first refresh, which repaints everything
+
     bool editable() const noexcept { return draggable && attachment != nullptr; }
+    Face face() const;
+    /** The area the cells first..last (inclusive) and their glows cover. */
+    juce::Rectangle<int> cellsArea (int first, int last) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
 };

@@ -44,6 +44,11 @@ const char* stateWord (int state)
         return "LISTENING";
     return state == 1 ? "OK" : "CHECK";
 }
+
+bool sameRow (const mz48::CheckRow& a, const mz48::CheckRow& b)
+{
+    return a.state == b.state && a.listenKey == b.listenKey && a.title == b.title && a.text == b.text;
+}
 } // namespace
 
 MZ48AudioProcessorEditor::ReadyPanel::ReadyPanel (MZ48AudioProcessorEditor& e)
@@ -63,6 +68,33 @@ void MZ48AudioProcessorEditor::ReadyPanel::onBounceForChanged()
     // A new target rewrites the Peaks and Dynamics verdicts at once, without new audio.
     editor.refreshReport();
     repaint();
+}
+
+void MZ48AudioProcessorEditor::ReadyPanel::setReport (std::vector<CheckRow> newRows, const juce::String& newStatusLine)
+{
+    const int mode = editor.processor.listenMode.load();
+    if (newRows.size() != rows.size())
+    {
+        repaint();
+    }
+    else
+    {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (mode != shownMode || !sameRow (rows[i], newRows[i]))
+                repaint (rowArea (i));
+        if (newStatusLine != statusLine)
+            repaint (16, getHeight() - 44, getWidth() - 140, 32);
+    }
+    rows = std::move (newRows);
+    statusLine = newStatusLine;
+    shownMode = mode;
+}
+
+juce::Rectangle<int> MZ48AudioProcessorEditor::ReadyPanel::rowArea (size_t index) const
+{
+    // The sentence starts 24 pixels down the 54-pixel band and may take three lines.
+    const auto top = static_cast<int> (std::floor (rowTop + rowPitch * static_cast<float> (index)));
+    return {0, top, getWidth(), static_cast<int> (rowPitch) + 26};
 }
 
 void MZ48AudioProcessorEditor::ReadyPanel::resized()

@@ -21,6 +21,15 @@ juce::Colour pillLedColour (juce::Colour colour, bool pulse, float phase)
     return colour.withMultipliedAlpha (factor);
 }
 
+juce::Rectangle<int> pillLedArea (int h)
+{
+    // Where paintPill puts a 5.5-pixel LED: 10.5 pixels in plus 3 on its face, halfway down
+    // the face (the pill less 0.5 all round and 1.5 more off the bottom); the glow is 13.5 across.
+    const auto faceHeight = juce::jmax (0.0f, static_cast<float> (h) - 1.0f - 1.5f);
+    const juce::Point<float> centre (13.5f, 0.5f + faceHeight / 2.0f);
+    return juce::Rectangle<float> (13.5f, 13.5f).withCentre (centre).getSmallestIntegerContainer().expanded (1);
+}
+
 bool pillContains (int x, int y, int w, int h)
 {
     return x >= 0 && x < w && y >= 0 && y < h;
@@ -35,18 +44,26 @@ StatusPill::~StatusPill()
 
 void StatusPill::setState (const juce::String& newText, juce::Colour newColour, bool shouldPulse)
 {
-    if (newText == text && newColour == colour && shouldPulse == pulse && !shouldPulse)
+    const auto unchanged = newText == text && newColour == colour && shouldPulse == pulse;
+    if (unchanged && !shouldPulse)
         return;
     text = newText;
     colour = newColour;
     pulse = shouldPulse;
-    repaint();
+    shownPhase = phase;
+
+    const auto hover = isMouseOver (true);
+    if (unchanged && hover == shownHover)
+        repaint (pillLedArea (getHeight()));
+    else
+        repaint();
+    shownHover = hover;
 }
 
 void StatusPill::paint (juce::Graphics& g)
 {
     paintPill (g, getLocalBounds().toFloat(), text, isMouseOver (true), false, true, pillLedLit (colour), 10.0f,
-               pillLedColour (colour, pulse, phase));
+               pillLedColour (colour, pulse, shownPhase));
 }
 
 void StatusPill::mouseUp (const juce::MouseEvent& e)

@@ -15,14 +15,16 @@ public:
     StatusPill();
     ~StatusPill() override;
 
-    /** Stores the state and repaints, unless nothing changed and the LED does not pulse. */
+    /** Stores the state and repaints, unless nothing changed and the LED does not pulse. A
+        pulsing LED whose text, colour and face are unchanged repaints only the LED, at the
+        phase of this call. */
     void setState (const juce::String& newText, juce::Colour newColour, bool shouldPulse);
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
     std::function<void()> onClick; ///< called when a click is released on the pill
-    float phase = 0.0f;            ///< pulse phase in radians, advanced by the owner
+    float phase = 0.0f;            ///< pulse phase in radians, advanced by the owner; drawn as of the last setState
 
     /** The pill's text. */
     const juce::String& getText() const noexcept { return text; }
@@ -35,6 +37,8 @@ private:
     juce::String text;
     juce::Colour colour{0x00000000};
     bool pulse = false;
+    float shownPhase = 0.0f; ///< the phase the LED is drawn at, taken from phase by setState
+    bool shownHover = false; ///< whether the face was last drawn highlighted
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusPill)
 };
@@ -44,6 +48,9 @@ bool pillLedLit (juce::Colour colour);
 
 /** The LED colour drawn for a pill: a pulsing LED's alpha swings with sin (phase) between 0.45 and 1 of its own. */
 juce::Colour pillLedColour (juce::Colour colour, bool pulse, float phase);
+
+/** The area a pill's LED and its glow cover, for a pill of height h. */
+juce::Rectangle<int> pillLedArea (int h);
 
 /** Whether integer point (x, y) lies on a pill of size w x h. */
 bool pillContains (int x, int y, int w, int h);
