@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/meters/TruePeakFilter.h"
+#include "engine/chain/MinimumBoxAverage.h"
+#include "engine/meters/TruePeakDetector.h"
 
 #include <vector>
 
@@ -33,25 +34,11 @@ public:
     float getGain() const noexcept { return gain; }
 
 private:
-    float processSample (float& left, float& right, float ceiling) noexcept;
-    float detectTruePeak (float left, float right) noexcept;
-    float boxAverage (float required) noexcept;
-
-    mz48::TruePeakFilter filter;
-    std::vector<float> detectorLeft, detectorRight; ///< 2 x taps each, every sample twice
-    int detectorIndex = 0;
-
+    mz48::TruePeakDetector detector;
+    mz48::MinimumBoxAverage box; ///< the required gains over the 0.5 ms ramp
     int latency = 0;
-    int boxLength = 24;
     std::vector<float> delayLeft, delayRight; ///< latency + 1 each
     int delayWrite = 0;
-    std::vector<float> gainRing; ///< required gains of the last boxLength + 1 samples
-    int gainWrite = 0;
-    float ringMinimum = 1.0f;
-    std::vector<float> boxRing; ///< the last boxLength ring minima
-    int boxIndex = 0;
-    double boxSum = 24.0;
-    int recount = 0;
     float gain = 1.0f;
     float releaseCoeff = 0.0f; ///< c(15 ms)
 };

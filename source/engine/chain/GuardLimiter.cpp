@@ -17,19 +17,12 @@ int lookaheadFor (double rate)
 void GuardLimiter::prepare (double sampleRate)
 {
     lookahead = lookaheadFor (sampleRate);
-    truePeakFilter = TruePeakFilter (sampleRate);
-    const int taps = truePeakFilter.getTapsPerPhase();
-    // A value between two samples is known once the detector holds taps / 2 samples after the
-    // earlier one: the gain has the rest of the lookahead to reach it.
-    boxLength = std::max (1, lookahead - taps / 2 + 1);
-
-    const auto delayLength = static_cast<size_t> (lookahead + 1);
-    guardDelayLeft.assign (delayLength, 0.0f);
-    guardDelayRight.assign (delayLength, 0.0f);
-    guardGainRing.assign (static_cast<size_t> (boxLength + 1), 1.0f);
-    guardBoxRing.assign (static_cast<size_t> (boxLength), 1.0f);
-    detectorLeft.assign (static_cast<size_t> (2 * taps), 0.0f);
-    detectorRight.assign (static_cast<size_t> (2 * taps), 0.0f);
+    truePeakDetector.prepare (sampleRate);
+    // A value between two samples is known lag samples after the earlier one: the gain has the
+    // rest of the lookahead to reach it.
+    guardBox.prepare (lookahead - truePeakDetector.getLag() + 1);
+    guardDelayLeft.assign (static_cast<size_t> (lookahead + 1), 0.0f);
+    guardDelayRight.assign (static_cast<size_t> (lookahead + 1), 0.0f);
 
     guardFastRelease = onePoleCoefficient (0.015, sampleRate);
     guardSlowRelease = onePoleCoefficient (0.120, sampleRate);
@@ -43,18 +36,10 @@ void GuardLimiter::reset() noexcept
 {
     std::fill (guardDelayLeft.begin(), guardDelayLeft.end(), 0.0f);
     std::fill (guardDelayRight.begin(), guardDelayRight.end(), 0.0f);
-    std::fill (guardGainRing.begin(), guardGainRing.end(), 1.0f);
-    std::fill (guardBoxRing.begin(), guardBoxRing.end(), 1.0f);
-    std::fill (detectorLeft.begin(), detectorLeft.end(), 0.0f);
-    std::fill (detectorRight.begin(), detectorRight.end(), 0.0f);
-    guardBoxSum = static_cast<double> (guardBoxRing.size());
-    guardRingMinimum = 1.0f;
+    guardBox.reset();
+    truePeakDetector.reset();
     guardGain = 1.0f;
     guardWrite = 0;
-    guardGainWrite = 0;
-    detectorIndex = 0;
-    guardBoxIndex = 0;
-    guardRecount = 0;
     inputHoldLeft = 0;
     guardReleaseFlag = 0.0f;
     inputTrack = 0.0f;
