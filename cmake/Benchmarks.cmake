@@ -1,7 +1,7 @@
 find_package(benchmark REQUIRED)
 
 add_executable(NOLQBenchmarks benchmarks/ProcessorBenchmark.cpp benchmarks/EngineBenchmark.cpp
-    benchmarks/RealTimePaceBenchmark.cpp)
+    benchmarks/RealTimePaceBenchmark.cpp benchmarks/StateBlockBenchmark.cpp)
 nolq_use_shared_code(NOLQBenchmarks)
 target_link_libraries(NOLQBenchmarks PRIVATE benchmark::benchmark)
 

@@ -19,8 +19,8 @@ public:
     static constexpr juce::uint32 magic = 0x21324356u;
 
     /** 64 KiB, about fifty times the largest state written (a held report and a locked level
-        make about 1.2 KB): room for what later versions add, while the parse and the adoption
-        of the largest block allowed stay well under a millisecond. */
+        make about 1.2 KB): room for what later versions add, while the largest block allowed
+        loads in about 2 ms and a larger one is refused before any of it is read. */
     static constexpr size_t maximumTextBytes = 64 * 1024;
 
     /** The root and its "PARAM" and "BounceReport" children: the format nests no deeper. */
