@@ -157,8 +157,12 @@ bool StateBlock::readParameter (const juce::XmlElement& child, juce::ValueTree& 
     if (tree.getChildWithProperty (idName, id).isValid())
         return false;
 
-    // A value that is missing, not a number or beyond a float plays as the default.
-    tree.appendChild (parameterChild (id, attributes->floatOr ("value", defaultOf (*parameter))), nullptr);
+    // A value that is missing, not a number or beyond a float plays as the default. The tree
+    // holds the value the parameter takes, inside its range and on its steps: the framework
+    // writes a value back to the tree only when the parameter moved, so an "inTrim" of 1 loaded
+    // where it stood at 0 would otherwise be saved as 1 here and as 0 after the next load.
+    const float value = attributes->floatOr ("value", defaultOf (*parameter));
+    tree.appendChild (parameterChild (id, parameter->convertFrom0to1 (parameter->convertTo0to1 (value))), nullptr);
     return true;
 }
 

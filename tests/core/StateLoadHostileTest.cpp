@@ -201,6 +201,17 @@ const HostileCase hostileCases[] = {
          EXPECT_EQ (p.learnState.load(), mz48::learnWaiting);
          EXPECT_NEAR (plain (p, "finish"), 5.0f, 1.0e-4f);
      }},
+    // Found by the fuzz target: a value outside the range was saved as given, then as clamped.
+    {"valuesOutsideTheirRangeOrSteps",
+     [] { return blockFromXml (R"(<MZ48><PARAM id="inTrim" value="1.0"/><PARAM id="bypass" value="0.7"/></MZ48>)"); },
+     [] (Processor& p)
+     {
+         EXPECT_EQ (plain (p, "inTrim"), 0.0f);
+         EXPECT_EQ (plain (p, "bypass"), 1.0f);
+         const auto xml = xmlOf (save (p));
+         EXPECT_EQ (xml->getChildByAttribute ("id", "inTrim")->getDoubleAttribute ("value"), 0.0);
+         EXPECT_EQ (xml->getChildByAttribute ("id", "bypass")->getDoubleAttribute ("value"), 1.0);
+     }},
     {"aForeignCaseOfTheRootSavesAsOurs", [] { return blockFromXml (R"(<mz48 uiWidth="640"/>)"); },
      [] (Processor& p)
      {
@@ -216,13 +227,8 @@ class StateLoadHostile : public ::testing::TestWithParam<HostileCase>
 
 TEST_P (StateLoadHostile, isRefusedOrCleanedAndRoundTrips)
 {
-    Processor processor;
-    processor.uiWidth = 321;
-    processor.currentProgram = 2;
-    makeUndoStep (processor);
-    const auto before = save (processor);
-
-    const testsupport::GestureLog log (processor);
+    RefusalProbe probe;
+    auto& processor = probe.processor;
     load (processor, GetParam().block());
 
     if (GetParam().cleaned)
@@ -232,9 +238,7 @@ TEST_P (StateLoadHostile, isRefusedOrCleanedAndRoundTrips)
     }
     else
     {
-        EXPECT_TRUE (log.events.empty());
-        EXPECT_EQ (save (processor), before);
-        EXPECT_TRUE (processor.getParamUndo()->undo()) << "a refused block keeps the history";
+        probe.expectUnchanged();
     }
 
     // Whatever the load left saves, loads elsewhere and saves again to the same bytes.
