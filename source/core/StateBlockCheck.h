@@ -37,6 +37,7 @@ public:
         when any of these fails. The view points into data. */
     static std::optional<std::string_view> documentOf (const void* data, int sizeInBytes);
 
+private:
     /** True when text is well-formed UTF-8: no stray or missing continuation bytes, no overlong
         forms, no surrogates, nothing above U+10FFFF. */
     static bool isUtf8 (std::string_view text);
