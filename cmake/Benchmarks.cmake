@@ -1,7 +1,8 @@
 find_package(benchmark REQUIRED)
 
 add_executable(NOLQBenchmarks benchmarks/ProcessorBenchmark.cpp benchmarks/EngineBenchmark.cpp
-    benchmarks/RealTimePaceBenchmark.cpp benchmarks/EditorBenchmark.cpp tests/support/LenientXErrors.cpp)
+    benchmarks/RealTimePaceBenchmark.cpp benchmarks/EditorBenchmark.cpp benchmarks/StateBlockBenchmark.cpp
+    tests/support/LenientXErrors.cpp)
 nolq_use_shared_code(NOLQBenchmarks)
 target_link_libraries(NOLQBenchmarks PRIVATE benchmark::benchmark)
 # The editor's window asks for atoms that only a window manager makes; Xvfb has none.

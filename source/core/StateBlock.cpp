@@ -1,29 +1,49 @@
 #include "core/StateBlock.h"
 
+#include "core/KnownAttributes.h"
 #include "core/MZ48AudioProcessor.h"
+#include "core/StateBlockCheck.h"
 
-#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace
 {
-/** The processor's own root attributes, in the order a load strips them. */
-const char* const extraAttributes[] = {"uiWidth",   "program",     "stateVersion",
-                                       "calTrimDb", "calSongLufs", "learnedInBounce"};
-const juce::Identifier bounceReportType{"BounceReport"};
+const char* const bounceReportTag = "BounceReport";
+const char* const parameterTag = "PARAM";
 
-/** A float read from a state attribute, the fallback when it is absent. */
-float floatAttribute (const juce::ValueTree& tree, const juce::Identifier& name, float fallback)
+/** The processor's own root attributes; "stateVersion" is written but not read. */
+const std::vector<const char*> rootAttributes{"stateVersion", "uiWidth",     "program",
+                                              "calTrimDb",    "calSongLufs", "learnedInBounce"};
+const std::vector<const char*> parameterAttributes{"id", "value"};
+
+std::vector<const char*> reportAttributes()
 {
-    return static_cast<float> (static_cast<double> (tree.getProperty (name, static_cast<double> (fallback))));
+    std::vector<const char*> names{"time"};
+    for (const auto& field : nolq::PublishedReport::fields)
+        names.push_back (field.key);
+    return names;
 }
 
-/** JUCE reads "nan" and "inf" as numbers, and a finite double can still overflow a float,
-    so a non-finite value takes the fallback: a damaged file must not silence the output. */
-float finiteAttribute (const juce::ValueTree& tree, const juce::Identifier& name, float fallback)
+const juce::Identifier idName{"id"}, valueName{"value"};
+
+float defaultOf (const juce::RangedAudioParameter& parameter)
 {
-    const float value = floatAttribute (tree, name, fallback);
-    return std::isfinite (value) ? value : fallback;
+    return parameter.convertFrom0to1 (parameter.getDefaultValue());
 }
+
+/** Holds the value as a float widened to double, as the framework keeps it: a later save then
+    writes the text the framework would have written. */
+juce::ValueTree parameterChild (const juce::String& id, float value)
+{
+    juce::ValueTree child (parameterTag);
+    child.setProperty (idName, id, nullptr);
+    child.setProperty (valueName, static_cast<double> (value), nullptr);
+    return child;
+}
+
+constexpr auto intLimits = std::numeric_limits<int>::max();
+constexpr auto largestFloat = static_cast<double> (std::numeric_limits<float>::max());
 } // namespace
 
 namespace nolq
@@ -53,7 +73,7 @@ void StateBlock::write (juce::MemoryBlock& destData) const
     if (processor.reportHeld.load())
     {
         const auto& report = processor.report;
-        juce::ValueTree held (bounceReportType);
+        juce::ValueTree held (bounceReportTag);
         held.setProperty ("time", report.time.load(), nullptr);
         for (const auto& field : nolq::PublishedReport::fields)
             held.setProperty (field.key, static_cast<double> ((report.*field.published).load()), nullptr);
@@ -66,58 +86,131 @@ void StateBlock::write (juce::MemoryBlock& destData) const
 
 void StateBlock::read (const void* data, int sizeInBytes)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto document = StateBlockCheck::documentOf (data, sizeInBytes);
+    if (!document)
+        return;
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (document->data(), static_cast<int> (document->size())));
     // Compared without regard to case, as the framework's tag test does (without its debug assertion).
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
         return;
+    if (const auto content = readContent (*xml))
+        adopt (*content);
+}
 
+std::optional<StateBlock::Content> StateBlock::readContent (const juce::XmlElement& root) const
+{
+    const auto attributes = KnownAttributes::of (root, rootAttributes);
+    if (!attributes)
+        return std::nullopt;
+
+    Content content;
+    content.uiWidth = static_cast<int> (attributes->integerOr ("uiWidth", -intLimits - 1, intLimits, 0));
+    content.program = static_cast<int> (attributes->integerOr ("program", -intLimits - 1, intLimits, 0));
+    // A trim that is not a finite float counts as no calibration at all.
+    if (const auto trimDb = attributes->number ("calTrimDb", -largestFloat, largestFloat))
+        content.calibration = std::pair (static_cast<float> (*trimDb), attributes->floatOr ("calSongLufs", -18.0f));
+    content.learnedInBounce = attributes->integerOr ("learnedInBounce", 0, 1, 0) != 0;
+
+    // The tree takes the type the processor's tree has, whatever the case of the block's tag.
+    content.parameters = juce::ValueTree (processor.parameters.state.getType());
+    for (const auto* child : root.getChildIterator())
+    {
+        if (child->hasTagName (parameterTag))
+        {
+            if (!readParameter (*child, content.parameters))
+                return std::nullopt;
+        }
+        else if (child->hasTagName (bounceReportTag))
+        {
+            if (content.report)
+                return std::nullopt;
+            content.report = readReport (*child);
+            if (!content.report)
+                return std::nullopt;
+        }
+    }
+    addMissingParameters (content.parameters);
+    return content;
+}
+
+void StateBlock::addMissingParameters (juce::ValueTree& tree) const
+{
+    // The framework would add them itself, without a value when the parameter already stood at
+    // its default: a later save would then lack the value and save differently once reloaded.
+    for (auto* const parameter : processor.getParameters())
+    {
+        auto* const ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged != nullptr && !tree.getChildWithProperty (idName, ranged->getParameterID()).isValid())
+            tree.appendChild (parameterChild (ranged->getParameterID(), defaultOf (*ranged)), nullptr);
+    }
+}
+
+bool StateBlock::readParameter (const juce::XmlElement& child, juce::ValueTree& tree) const
+{
+    const auto attributes = KnownAttributes::of (child, parameterAttributes);
+    if (!attributes)
+        return false;
+    const auto id = attributes->text ("id");
+    auto* const parameter = processor.parameters.getParameter (id);
+    if (parameter == nullptr)
+        return true; // not one of ours: left behind
+    if (tree.getChildWithProperty (idName, id).isValid())
+        return false;
+
+    // A value that is missing, not a number or beyond a float plays as the default. The tree
+    // holds the value the parameter takes, inside its range and on its steps: the framework
+    // writes a value back to the tree only when the parameter moved, so an "inTrim" of 1 loaded
+    // where it stood at 0 would otherwise be saved as 1 here and as 0 after the next load.
+    const float value = attributes->floatOr ("value", defaultOf (*parameter));
+    tree.appendChild (parameterChild (id, parameter->convertFrom0to1 (parameter->convertTo0to1 (value))), nullptr);
+    return true;
+}
+
+std::optional<mz48::BounceReport> StateBlock::readReport (const juce::XmlElement& held)
+{
+    static const auto names = reportAttributes();
+    const auto attributes = KnownAttributes::of (held, names);
+    if (!attributes)
+        return std::nullopt;
+
+    mz48::BounceReport figures;
+    figures.time = attributes->integerOr ("time", std::numeric_limits<juce::int64>::min(),
+                                          std::numeric_limits<juce::int64>::max(), 0);
+    for (const auto& field : nolq::PublishedReport::fields)
+        figures.*field.figure = attributes->floatOr (field.key, figures.*field.figure);
+    // Reports saved before the heard time was kept counted every second as heard.
+    if (!attributes->has ("heardSeconds"))
+        figures.heardSeconds = figures.seconds;
+    return figures;
+}
+
+void StateBlock::adopt (const Content& content)
+{
     if (auto* const paramUndo = processor.getParamUndo())
         paramUndo->invalidateHistory();
 
     // Nor may a trim found before the load overwrite the "inTrim" it brings.
     processor.pendingAutoTrim = 1.0f;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    processor.uiWidth = content.uiWidth;
+    processor.currentProgram = juce::jlimit (0, processor.getNumPrograms() - 1, content.program);
+    if (content.calibration)
+        restoreCalibration (content.calibration->first, content.calibration->second);
+    processor.learnedInBounce = content.learnedInBounce;
+    if (content.report)
+        storeReport (*content.report);
 
-    processor.uiWidth = static_cast<int> (tree.getProperty ("uiWidth", 0));
-    processor.currentProgram =
-        juce::jlimit (0, processor.getNumPrograms() - 1, static_cast<int> (tree.getProperty ("program", 0)));
-
-    if (tree.hasProperty ("calTrimDb"))
-    {
-        // A non-finite trim counts as no calibration at all.
-        const float trimDb = floatAttribute (tree, "calTrimDb", 0.0f);
-        if (std::isfinite (trimDb))
-            restoreCalibration (trimDb, finiteAttribute (tree, "calSongLufs", -18.0f));
-    }
-
-    processor.learnedInBounce = static_cast<bool> (tree.getProperty ("learnedInBounce", false));
-
-    auto held = tree.getChildWithName (bounceReportType);
-    if (held.isValid())
-        readReport (held);
-
-    for (const auto* name : extraAttributes)
-        tree.removeProperty (name, nullptr);
-    if (held.isValid())
-        tree.removeChild (held, nullptr);
-
-    replaceNonFiniteValuesByDefaults (tree);
-    processor.parameters.replaceState (tree);
+    processor.parameters.replaceState (content.parameters);
 }
 
-void StateBlock::readReport (const juce::ValueTree& held)
+void StateBlock::storeReport (const mz48::BounceReport& figures)
 {
     auto& report = processor.report;
     // Raised first: while a report is held the audio thread leaves the values alone.
     processor.reportHeld = true;
-    report.time = static_cast<juce::int64> (held.getProperty ("time", 0));
-    const mz48::BounceReport defaults;
+    report.time = figures.time;
     for (const auto& field : nolq::PublishedReport::fields)
-        report.*field.published = finiteAttribute (held, field.key, defaults.*field.figure);
-    // Reports saved before the heard time was kept counted every second as heard.
-    if (!held.hasProperty ("heardSeconds"))
-        report.heardSeconds = report.seconds.load();
+        report.*field.published = figures.*field.figure;
 }
 
 void StateBlock::restoreCalibration (float trimDb, float songLufs)
@@ -145,22 +238,6 @@ bool StateBlock::takeRestoredCalibration (RestoredCalibration& taken) noexcept
 void StateBlock::destroyCalibrationLock() noexcept
 {
     calibrationLock.reset();
-}
-
-void StateBlock::replaceNonFiniteValuesByDefaults (juce::ValueTree& tree) const
-{
-    // The framework would adopt "nan" or "inf" (or a double beyond a float) as it stands:
-    // the host would show it and every later save would write it again.
-    static const juce::Identifier parameterType{"PARAM"}, idName{"id"}, valueName{"value"};
-    for (auto child : tree)
-    {
-        if (!child.hasType (parameterType) || !child.hasProperty (valueName))
-            continue;
-        auto* const parameter = processor.parameters.getParameter (child.getProperty (idName).toString());
-        const auto value = static_cast<float> (static_cast<double> (child.getProperty (valueName)));
-        if (parameter != nullptr && !std::isfinite (value))
-            child.setProperty (valueName, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-    }
 }
 
 } // namespace nolq

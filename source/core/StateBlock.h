@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/BounceReport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class MZ48AudioProcessor;
 
@@ -43,10 +47,30 @@ public:
     const RestoredCalibration& getRestoredCalibration() const noexcept { return restoredCalibration; }
 
 private:
-    /** Gives every "PARAM" child of a loaded state whose value is not a finite float the
-        parameter's default. */
-    void replaceNonFiniteValuesByDefaults (juce::ValueTree& tree) const;
-    void readReport (const juce::ValueTree& held);
+    /** What a block holds of the format, each value read strictly; adopted only as a whole. */
+    struct Content
+    {
+        int uiWidth = 0;
+        int program = 0;
+        /** The locked level, trim and loudness in dB and LUFS, when the block holds one. */
+        std::optional<std::pair<float, float>> calibration;
+        bool learnedInBounce = false;
+        std::optional<mz48::BounceReport> report;
+        /** One "PARAM" child per parameter, with its id and value only. */
+        juce::ValueTree parameters;
+    };
+
+    /** Nothing when the document repeats what the format has once: an attribute of one
+        element, a parameter's "PARAM" child or the "BounceReport" child. Which of the two the
+        writer meant cannot be told, so the block is refused as a whole. */
+    std::optional<Content> readContent (const juce::XmlElement& root) const;
+    /** Adds a "PARAM" child to the tree; false when it repeats a parameter or an attribute. */
+    bool readParameter (const juce::XmlElement& child, juce::ValueTree& tree) const;
+    /** Gives every parameter the block leaves out its default. */
+    void addMissingParameters (juce::ValueTree& tree) const;
+    static std::optional<mz48::BounceReport> readReport (const juce::XmlElement& held);
+    void adopt (const Content& content);
+    void storeReport (const mz48::BounceReport& figures);
 
     MZ48AudioProcessor& processor;
     RestoredCalibration restoredCalibration;

@@ -81,6 +81,40 @@ inline void makeUndoStep (Processor& processor)
     processor.getParamUndo()->commitPending();
 }
 
+/** A processor with extras of its own and one undoable step, to load a block into and see
+    whether it changed nothing: the same save, no gesture, the history kept. */
+struct RefusalProbe
+{
+    Processor processor;
+    juce::MemoryBlock before;
+    testsupport::GestureLog log{processor};
+
+    RefusalProbe()
+    {
+        // Every parameter moved away and back, as in a session: the framework then writes a
+        // loaded value back to the tree only when the parameter moves.
+        for (auto* parameter : processor.getParameters())
+        {
+            const float value = parameter->getValue();
+            parameter->setValueNotifyingHost (1.0f - value);
+            parameter->setValueNotifyingHost (value);
+        }
+        processor.uiWidth = 321;
+        processor.currentProgram = 2;
+        makeUndoStep (processor);
+        before = save (processor);
+        log.events.clear();
+    }
+
+    void expectUnchanged()
+    {
+        EXPECT_TRUE (log.events.empty());
+        EXPECT_EQ (save (processor), before);
+        EXPECT_TRUE (processor.getParamUndo()->undo()) << "a refused block keeps the history";
+        EXPECT_NEAR (plain (processor, "finish"), 5.0f, 1.0e-4f);
+    }
+};
+
 /** The report's float members after "time", in saving order, with their defaults on load. */
 struct ReportMember
 {

@@ -50,19 +50,9 @@ class StateLoadRejects : public ::testing::TestWithParam<RejectCase>
 
 TEST_P (StateLoadRejects, changesNothingAndKeepsTheUndoHistory)
 {
-    Processor processor;
-    processor.uiWidth = 321;
-    processor.currentProgram = 2;
-    makeUndoStep (processor);
-    const auto before = save (processor);
-
-    const testsupport::GestureLog log (processor);
-    load (processor, GetParam().block);
-
-    EXPECT_TRUE (log.events.empty());
-    EXPECT_EQ (save (processor), before);
-    EXPECT_TRUE (processor.getParamUndo()->undo());
-    EXPECT_NEAR (plain (processor, "finish"), 5.0f, 1.0e-4f);
+    RefusalProbe probe;
+    load (probe.processor, GetParam().block);
+    probe.expectUnchanged();
     testsupport::pumpPendingMessages();
 }
 

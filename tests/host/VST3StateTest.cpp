@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -200,3 +203,141 @@ TEST (VST3State, aBounceThatLearnsTheLevelKeepsOneGainAndItsReport)
     instance.reset();
     settle();
 }
+
+namespace
+{
+/** The host's state with the component's stream replaced by a block of our own making. */
+juce::MemoryBlock withComponentStream (const juce::MemoryBlock& hostState, const juce::MemoryBlock& stream)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+    component->deleteAllTextElements();
+    component->addTextElement (stream.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (*xml, out);
+    return out;
+}
+
+juce::MemoryBlock ownBlock (const std::string& xml)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + xml;
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::string repeatedText (const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+struct HostileBlock
+{
+    const char* name;
+    std::function<std::string()> xml;
+    /** Empty when the block must change nothing; else the "finish" it brings, normalised. */
+    std::optional<float> finish;
+};
+
+void PrintTo (const HostileBlock& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const HostileBlock hostileBlocks[] = {
+    {"invalidUtf8", [] { return std::string (R"(<MZ48 program="1" a=")") + "\xc0\xaf" + R"("/>)"; }, {}},
+    {"thirtyThousandLevels",
+     [] { return R"(<MZ48 program="1">)" + repeatedText ("<a>", 30000) + repeatedText ("</a>", 30000) + "</MZ48>"; },
+     {}},
+    {"aHundredThousandAttributes",
+     []
+     {
+         std::string xml = R"(<MZ48 program="1")";
+         for (int i = 0; i < 100000; ++i)
+             xml += " a" + std::to_string (i) + "=\"1\"";
+         return xml + "/>";
+     },
+     {}},
+    {"aSecondIdOnAParameter",
+     [] { return std::string (R"(<MZ48 program="1"><PARAM id="finish" id="balance" value="9.0"/></MZ48>)"); },
+     {}},
+    {"twoReports",
+     []
+     { return std::string (R"(<MZ48 program="1"><BounceReport seconds="10"/><BounceReport seconds="20"/></MZ48>)"); },
+     {}},
+    {"unknownContentIsLeftBehind",
+     []
+     {
+         return std::string (R"(<MZ48 program="1" colour="red"><PARAM id="finish" value="9.0" note="x"/>)"
+                             R"(<Extra a="1"/><BounceReport seconds="1e4294967297" extra="1"/></MZ48>)");
+     },
+     0.9f},
+};
+
+class VST3StateHostile : public ::testing::TestWithParam<HostileBlock>
+{
+};
+} // namespace
+
+TEST_P (VST3StateHostile, isRefusedOrCleanedAndRoundTrips)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr) << "no bundle at " << stateBundlePath;
+    instance->setCurrentProgram (5);
+    instance->getParameters()[0]->setValueNotifyingHost (0.73f);
+    settle();
+    juce::MemoryBlock before;
+    instance->getStateInformation (before);
+
+    const auto hostile = withComponentStream (before, ownBlock (GetParam().xml()));
+    ASSERT_GT (hostile.getSize(), 0u);
+    instance->setStateInformation (hostile.getData(), static_cast<int> (hostile.getSize()));
+    settle();
+
+    juce::MemoryBlock after;
+    instance->getStateInformation (after);
+    if (const auto finish = GetParam().finish)
+    {
+        EXPECT_NEAR (instance->getParameters()[0]->getValue(), *finish, 1.0e-4f);
+        EXPECT_EQ (instance->getCurrentProgram(), 1);
+        const auto own = processorStateOf (*instance);
+        ASSERT_NE (own, nullptr);
+        const auto text = own->toString();
+        for (const char* unknown : {"colour", "note", "Extra", "extra"})
+            EXPECT_FALSE (text.contains (unknown)) << unknown << " in " << text;
+        ASSERT_NE (own->getChildByName ("BounceReport"), nullptr);
+        EXPECT_EQ (own->getChildByName ("BounceReport")->getDoubleAttribute ("seconds", -1.0), 0.0)
+            << "an exponent of ten digits reads as no number";
+    }
+    else
+    {
+        EXPECT_EQ (after, before);
+        EXPECT_EQ (instance->getCurrentProgram(), 5);
+        EXPECT_NEAR (instance->getParameters()[0]->getValue(), 0.73f, 1.0e-4f);
+    }
+
+    // What the load left comes back whole in another instance.
+    auto second = createInstance();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (after.getData(), static_cast<int> (after.getSize()));
+    settle();
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (again, after);
+
+    second.reset();
+    instance.reset();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, VST3StateHostile, ::testing::ValuesIn (hostileBlocks),
+                          [] (const ::testing::TestParamInfo<HostileBlock>& row)
+                          { return std::string (row.param.name); });
