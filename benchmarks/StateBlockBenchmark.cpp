@@ -3,6 +3,7 @@
 // Run by hand: ./NOLQBenchmarks --benchmark_filter=state
 
 #include "core/MZ48AudioProcessor.h"
+#include "support/StateEnvelope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,13 +33,7 @@ void makeLargest (MZ48AudioProcessor& processor)
 
 juce::MemoryBlock blockOf (const std::string& xml)
 {
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + xml;
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return testsupport::stateBlockAround (xml);
 }
 
 juce::MemoryBlock largestSaved()

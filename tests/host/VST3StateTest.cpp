@@ -2,9 +2,10 @@
 // what the processor writes and strips it on the way back, so a save in one instance must come
 // back whole in another.
 
-#include <gtest/gtest.h>
-
+#include "support/StateEnvelope.h"
 #include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -222,13 +223,7 @@ juce::MemoryBlock withComponentStream (const juce::MemoryBlock& hostState, const
 
 juce::MemoryBlock ownBlock (const std::string& xml)
 {
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + xml;
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return testsupport::stateBlockAround (xml);
 }
 
 std::string repeatedText (const std::string& piece, int times)
