@@ -192,7 +192,9 @@ private:
             if (digits == (hex ? 6 : 7) || !(hex ? isHexDigit (c) : (c >= '0' && c <= '9')))
                 return false;
             code = code * (hex ? 16u : 10u) +
-                   static_cast<juce::uint32> (hex ? juce::CharacterFunctions::getHexDigitValue (c) : c - '0');
+                   static_cast<juce::uint32> (hex ? juce::CharacterFunctions::getHexDigitValue (
+                                                        static_cast<juce::juce_wchar> (static_cast<unsigned char> (c)))
+                                                  : c - '0');
         }
         if (end >= text.size() || end == at + (hex ? 3 : 2) || code == 0 || code > 0x10ffff ||
             (code >= 0xd800 && code <= 0xdfff))
