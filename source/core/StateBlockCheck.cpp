@@ -17,9 +17,16 @@ bool isNameChar (char c)
            c == '.' || c == '-';
 }
 
-bool isHexDigit (char c)
+/** The value of a decimal or hexadecimal digit; -1 for anything else. */
+int digitValue (char c, bool hex)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (hex && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 /** Walks the markup as the framework's parser would, taking only the plain subset the format is
@@ -188,13 +195,10 @@ private:
         juce::uint32 code = 0;
         for (int digits = 0; end < text.size() && text[end] != ';'; ++end, ++digits)
         {
-            const char c = text[end];
-            if (digits == (hex ? 6 : 7) || !(hex ? isHexDigit (c) : (c >= '0' && c <= '9')))
+            const int value = digitValue (text[end], hex);
+            if (digits == (hex ? 6 : 7) || value < 0)
                 return false;
-            code = code * (hex ? 16u : 10u) +
-                   static_cast<juce::uint32> (hex ? juce::CharacterFunctions::getHexDigitValue (
-                                                        static_cast<juce::juce_wchar> (static_cast<unsigned char> (c)))
-                                                  : c - '0');
+            code = code * (hex ? 16u : 10u) + static_cast<juce::uint32> (value);
         }
         if (end >= text.size() || end == at + (hex ? 3 : 2) || code == 0 || code > 0x10ffff ||
             (code >= 0xd800 && code <= 0xdfff))
