@@ -20,7 +20,7 @@ constexpr CeilingPair ceilingPairFor (bool mastering) noexcept
     meter marks and the checks call safe), -0.5 dBTP for Mastering. */
 constexpr float truePeakCeilingFor (bool mastering) noexcept
 {
-    return mastering ? 0.94406088f : 0.89125094f;
+    return mastering ? ceilingPairFor (true).ceiling : 0.89125094f; // 10^(-1/20)
 }
 
 } // namespace nolq

@@ -143,11 +143,11 @@ public:
     std::atomic<bool> restartChecksRequest{false};
     /** dB; 1.0 means nothing pending. */
     std::atomic<float> pendingAutoTrim{1.0f};
+
+private:
     /** Whether the pending trim was found during an offline render: the render's report then
         stands when the trim is taken. */
     std::atomic<bool> pendingAutoTrimFromRender{false};
-
-private:
     float calibrationPeak = 0.0f;
     int previousLearnState = 0;
 

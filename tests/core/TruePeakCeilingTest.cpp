@@ -218,7 +218,7 @@ TEST_P (TruePeakCeilingStage, releasesWithFifteenMilliseconds)
 TEST_P (TruePeakCeilingStage, leavesWhatIsUnderTheCeilingAlone)
 {
     const double rate = GetParam();
-    const auto gains = gainsAround (rate, static_cast<int> (0.02 * rate), 8, 0.3f, 0.5f);
+    gainsAround (rate, static_cast<int> (0.02 * rate), 8, 0.3f, 0.5f);
     for (size_t i = 0; i < output.size(); ++i)
         ASSERT_EQ (output[i], input[i]) << "sample " << i;
     EXPECT_EQ (stage.getGain(), 1.0f);
