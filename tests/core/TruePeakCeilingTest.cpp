@@ -98,13 +98,18 @@ TEST_P (TruePeakCeilingOfTheOutput, holdsForEveryInputAtEveryRate)
     const auto [left, right] = input.make (static_cast<int> (2.5 * rate), rate);
     const auto [outLeft, outRight] = run (left, right, 512);
 
-    const double limitDb = dB (nolq::truePeakCeilingFor (mastering));
+    // What the OUT meter marks and its tooltip promises.
+    const double limitDb = mastering ? -0.5 : -1.0;
     const double truePeakDb = dB (truePeakOf (outLeft, outRight, rate));
     std::printf ("[ %s, %s at %.0f Hz ] true peak %+.3f dBTP, ceiling %+.1f dBTP\n", input.name,
                  mastering ? "Mastering" : "Streaming", rate, truePeakDb, limitDb);
     EXPECT_LE (truePeakDb, limitDb + 0.05);
     EXPECT_LE (samplePeakOf (outLeft, outRight), nolq::ceilingPairFor (mastering).ceiling);
     EXPECT_GT (truePeakDb, limitDb - 3.0) << "the signal came near the ceiling";
+    if (input.make == hotPinkNoise)
+    {
+        EXPECT_GT (truePeakDb, limitDb - 0.05) << "hot noise is held at the ceiling itself, not under it";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, TruePeakCeilingOfTheOutput,
