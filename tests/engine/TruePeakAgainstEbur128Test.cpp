@@ -15,8 +15,9 @@
 // the product's soft clips put much of their shaping close to the Nyquist frequency, where the
 // filters differ most: as measured, product minus reference is -0.13 dB (hot, held at the
 // -1 dBTP ceiling) and +0.08 dB (moderate) at 44.1 kHz, -0.16 and -0.11 dB at 48 kHz, -0.10
-// and +0.03 dB at 96 kHz. The Catmull-Rom points the product used before read the hot mix
-// 0.38, 0.64 and 0.91 dB low.
+// and +0.03 dB at 96 kHz, -0.07 dB (hot) at 88.2 kHz. At 192 kHz libebur128 no longer
+// oversamples and reads the sample peak, so it is no reference there. The Catmull-Rom points the product used before
+// read the hot mix 0.38, 0.64 and 0.91 dB low.
 namespace
 {
 constexpr int block = 512;
@@ -115,8 +116,9 @@ TEST_P (TruePeakAgainstEbur128, theProductsOwnOutputReadsWithinTwoTenthsOfADecib
 
 INSTANTIATE_TEST_SUITE_P (Rates, TruePeakAgainstEbur128,
                           testing::Values (Case{"hot mix", 44100.0, 6.0}, Case{"hot mix", 48000.0, 6.0},
-                                           Case{"hot mix", 96000.0, 6.0}, Case{"moderate mix", 44100.0, -12.0},
-                                           Case{"moderate mix", 48000.0, -12.0}, Case{"moderate mix", 96000.0, -12.0}),
+                                           Case{"hot mix", 96000.0, 6.0}, Case{"hot mix", 88200.0, 6.0},
+                                           Case{"moderate mix", 44100.0, -12.0}, Case{"moderate mix", 48000.0, -12.0},
+                                           Case{"moderate mix", 96000.0, -12.0}),
                           [] (const testing::TestParamInfo<Case>& info)
                           {
                               return std::string (info.param.peakDb > 0.0 ? "hot" : "moderate") + "_" +
