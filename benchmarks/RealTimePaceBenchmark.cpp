@@ -71,7 +71,7 @@ void waitForFontWarmUp()
 
 /** Feeds one processor block by block, each block when its audio would arrive, and reports
     the CPU shares over the wall time and the slowest block against the callback budget. */
-void feedAtRealTimePace (benchmark::State& state, int listenMode)
+void feedAtRealTimePace (benchmark::State& state, mz48::ListenMode listenMode)
 {
     const double rate = static_cast<double> (state.range (0));
     const int block = static_cast<int> (state.range (1));
@@ -131,12 +131,12 @@ void feedAtRealTimePace (benchmark::State& state, int listenMode)
 
 void normalListeningAtPace (benchmark::State& state)
 {
-    feedAtRealTimePace (state, 0);
+    feedAtRealTimePace (state, mz48::listenNormal);
 }
 
 void afterStreamingListeningAtPace (benchmark::State& state)
 {
-    feedAtRealTimePace (state, 3);
+    feedAtRealTimePace (state, mz48::listenAfterStreaming);
 }
 } // namespace
 

@@ -97,7 +97,7 @@ public:
     // Published for the editor: written by the audio thread and the timer.
     std::atomic<int> uiWidth{0};
     std::array<std::atomic<float>, 5> stageActivity{};
-    std::atomic<int> learnState{0};
+    std::atomic<mz48::LearnState> learnState{mz48::learnWaiting};
     std::atomic<bool> relearnSuggested{false};
     std::atomic<bool> learnedInBounce{false};
     std::atomic<float> learnedTrimDb{0.0f};
@@ -132,10 +132,10 @@ private:
 
 public:
     // Requests from the editor, consumed by the audio thread.
-    std::atomic<int> listenMode{0};
+    std::atomic<mz48::ListenMode> listenMode{mz48::listenNormal};
 
 private:
-    int previousListenMode = 0;
+    mz48::ListenMode previousListenMode = mz48::listenNormal;
 
 public:
     std::atomic<bool> resetLearningRequest{false};
@@ -149,7 +149,7 @@ private:
         stands when the trim is taken. */
     std::atomic<bool> pendingAutoTrimFromRender{false};
     float calibrationPeak = 0.0f;
-    int previousLearnState = 0;
+    mz48::LearnState previousLearnState = mz48::learnWaiting;
 
 public:
     /** dB; 1.0 until the first automatic trim. */
@@ -175,10 +175,12 @@ private:
     void setParameterWithGesture (const juce::String& parameterId, float value);
     void applyRestoredCalibration();
     void consumeRequests();
+    /** Starts every measurement of the checks over, the after-streaming check included. */
+    void restartChecks() noexcept;
     bool detectOfflineStart();
-    int selectListenMode (bool offline);
-    void processChunk (juce::AudioBuffer<float>& buffer, int offset, int count, int channels, int mode, bool offline,
-                       float dryTarget, bool mastering);
+    mz48::ListenMode selectListenMode (bool offline);
+    void processChunk (juce::AudioBuffer<float>& buffer, int offset, int count, int channels, mz48::ListenMode mode,
+                       bool offline, float dryTarget, bool mastering);
     void detectAutoTrim();
     void runListenRoundTrip (juce::AudioBuffer<float>& buffer, int channels, int samples);
     void publishAnalysis();

@@ -70,7 +70,7 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         applyRestoredCalibration();
         consumeRequests();
         const bool offline = detectOfflineStart();
-        const int mode = selectListenMode (offline);
+        const auto mode = selectListenMode (offline);
 
         engine.finish = juce::jlimit (0.0f, 10.0f, readRawValue (finishValue, 5.0f));
         const float trimDb = readRawValue (inTrimValue, 0.0f);
@@ -91,7 +91,7 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         for (int offset = 0; offset < n; offset += chunkSize)
             processChunk (buffer, offset, std::min (n - offset, chunkSize), ch, mode, offline, dryTarget, mastering);
 
-        if (mode == 3)
+        if (mode == mz48::listenAfterStreaming)
             runListenRoundTrip (buffer, ch, n);
 
         for (int c = ch; c < buffer.getNumChannels(); ++c)
@@ -129,11 +129,16 @@ void MZ48AudioProcessor::consumeRequests()
 
     if (restartChecksRequest.exchange (false))
     {
-        engine.resetMeasurements();
-        afterStreamingCheck.resetRequest = true;
-        afterStreamingCheck.wake();
+        restartChecks();
         reportHeld = false;
     }
+}
+
+void MZ48AudioProcessor::restartChecks() noexcept
+{
+    engine.resetMeasurements();
+    afterStreamingCheck.resetRequest = true;
+    afterStreamingCheck.wake();
 }
 
 bool MZ48AudioProcessor::detectOfflineStart()
@@ -141,9 +146,7 @@ bool MZ48AudioProcessor::detectOfflineStart()
     const bool offline = isNonRealtime();
     if (offline && !wasNonRealtime)
     {
-        engine.resetMeasurements();
-        afterStreamingCheck.resetRequest = true;
-        afterStreamingCheck.wake();
+        restartChecks();
         reportHeld = true;
         report.time = juce::Time::currentTimeMillis();
         if (engine.getLearner().learnState != mz48::learnLocked)
@@ -155,20 +158,22 @@ bool MZ48AudioProcessor::detectOfflineStart()
     return offline;
 }
 
-int MZ48AudioProcessor::selectListenMode (bool offline)
+mz48::ListenMode MZ48AudioProcessor::selectListenMode (bool offline)
 {
-    const int mode = offline ? 0 : listenMode.load();
-    engine.listenSelect = mode == 1 ? 2 : (mode == 2 ? 1 : 0);
+    const auto mode = offline ? mz48::listenNormal : listenMode.load();
+    engine.listenSelect = mode == mz48::listenLowEnd           ? mz48::selectLowEnd
+                          : mode == mz48::listenDeHarshRemoval ? mz48::selectDeHarshRemoval
+                                                               : mz48::selectOutput;
 
-    if (mode == 3 && previousListenMode != 3)
+    if (mode == mz48::listenAfterStreaming && previousListenMode != mz48::listenAfterStreaming)
         listenRoundTrip.reset();
 
     previousListenMode = mode;
     return mode;
 }
 
-void MZ48AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int offset, int count, int channels, int mode,
-                                       bool offline, float dryTarget, bool mastering)
+void MZ48AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int offset, int count, int channels,
+                                       mz48::ListenMode mode, bool offline, float dryTarget, bool mastering)
 {
     float* const left = workBuffer.getWritePointer (0);
     float* const right = workBuffer.getWritePointer (1);
@@ -188,7 +193,7 @@ void MZ48AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int off
     softClipper.process (left, right, count, nolq::ceilingPairFor (mastering));
     truePeakCeiling.process (left, right, count, nolq::truePeakCeilingFor (mastering));
 
-    if (mode == 0 || mode == 3)
+    if (mode == mz48::listenNormal || mode == mz48::listenAfterStreaming)
     {
         engine.measureTruePeak (left, right, count);
         if (offline)
@@ -229,7 +234,7 @@ void MZ48AudioProcessor::runListenRoundTrip (juce::AudioBuffer<float>& buffer, i
 
 void MZ48AudioProcessor::detectAutoTrim()
 {
-    const int state = engine.getLearner().learnState;
+    const auto state = engine.getLearner().learnState;
     if (state == mz48::learnLocked && previousLearnState == mz48::learnListening && calibrationPeak > 0.0001f)
     {
         const float peakDb =

@@ -178,12 +178,12 @@ void Engine::processSubBlock (float* left, float* right, int n)
 
         lowEndMeter.process (l, r);
 
-        if (listenSelect == 1)
+        if (listenSelect == selectDeHarshRemoval)
         {
             left[i] = makeup * removedLeft * 3.981f;
             right[i] = makeup * removedRight * 3.981f;
         }
-        else if (listenSelect == 2)
+        else if (listenSelect == selectLowEnd)
         {
             left[i] = tapLeft;
             right[i] = tapRight;

@@ -2,6 +2,7 @@
 
 #include "engine/BounceReport.h"
 #include "engine/LevelLearner.h"
+#include "engine/ListenMode.h"
 #include "engine/StageSettings.h"
 #include "engine/chain/AutoGain.h"
 #include "engine/chain/DeHarsh.h"
@@ -76,9 +77,9 @@ public:
     float balance = 0.0f;      ///< -5..5
     float inGainTarget = 1.0f; ///< linear gain of the input trim
     int bounceFor = 0;         ///< 1 Mastering, 0 Streaming
-    int listenSelect = 0;      ///< 0 output, 1 de-harsh removal, 2 low end alone
-    bool saturate = false;     ///< the "saturate" switch
-    bool realtime = true;      ///< false during an offline render
+    ListenSelect listenSelect = selectOutput;
+    bool saturate = false; ///< the "saturate" switch
+    bool realtime = true;  ///< false during an offline render
 
     //==============================================================================
     // What the processor and the tests read.

@@ -1,20 +1,13 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/LearnState.h"
 
 #include <array>
 #include <vector>
 
 namespace mz48
 {
-
-/** The level learner's state as the processor publishes it. */
-enum LearnState : int
-{
-    learnWaiting = 0,
-    learnListening = 1,
-    learnLocked = 2
-};
 
 /** The level learner: it listens to the raw input in 100 ms K-weighted blocks, learns the
     loudness the mix arrives at (the 0.9 quantile of 60 s of music, clicks and quiet passages
@@ -85,8 +78,8 @@ public:
     int ringFill = 0;                         ///< slots written so far, at most 30
     std::vector<float> history;               ///< LUFS of every block counted while listening
     std::vector<float> scratch;               ///< copy of history for the quantile
-    int learnState = learnWaiting;            ///< a LearnState
-    int listenCount = 0;                      ///< blocks counted while listening
+    LearnState learnState = learnWaiting;
+    int listenCount = 0;           ///< blocks counted while listening
     int louderCount = 0;           ///< consecutive listening blocks above learnedLufs + 1.5 after the first 100
     int relearnCount = 0;          ///< consecutive locked blocks above learnedLufs + 4, at most 100000
     float learnedLufs = -18.0f;    ///< LUFS the gain was learned from

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BounceReport.h"
+#include "engine/ListenMode.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,19 +15,19 @@ namespace mz48
 /** One row of the checks report. */
 struct CheckRow
 {
-    juce::String title; ///< mixed case; the panel draws it upper-cased
-    juce::String text;  ///< the row's sentence
-    int state = -1;     ///< -1 still listening, 0 needs a check, 1 OK
-    int listenKey = 0;  ///< the listen mode the row's HEAR button selects; 0 = no HEAR button
+    juce::String title;                  ///< mixed case; the panel draws it upper-cased
+    juce::String text;                   ///< the row's sentence
+    int state = -1;                      ///< -1 still listening, 0 needs a check, 1 OK
+    ListenMode listenKey = listenNormal; ///< what the row's HEAR button selects; listenNormal = no HEAR button
 };
 
 /** The inputs of one report: the figures of the published report, each taken with one atomic
     load, with what else the wording depends on. */
 struct ReportFigures : BounceReport
 {
-    bool mastering = false;  ///< "bounceFor" above 0.5
-    int listenMode = 0;      ///< what is being heard (ListenMode)
-    bool reportHeld = false; ///< the figures are those of the last offline bounce (of `time`)
+    bool mastering = false;               ///< "bounceFor" above 0.5
+    ListenMode listenMode = listenNormal; ///< what is being heard
+    bool reportHeld = false;              ///< the figures are those of the last offline bounce (of `time`)
 };
 
 /** The six rows, always all six, in the order Peaks, Low end, Tone, Harshness, Dynamics, After streaming. */

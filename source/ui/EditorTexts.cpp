@@ -16,20 +16,20 @@ const char* const outMeterTooltip =
 const char* const checksPillTooltip =
     "Is this mix ready to send? Opens the checks, and Bouncing for: Streaming or Mastering.";
 
-PillState levelPillState (int learnState, bool relearnSuggested, bool learnedInBounce, float learnedTrimDb)
+PillState levelPillState (mz48::LearnState learnState, bool relearnSuggested, bool learnedInBounce, float learnedTrimDb)
 {
-    if (learnState == 2 && relearnSuggested)
+    if (learnState == mz48::learnLocked && relearnSuggested)
         return {"RELEARN?", Palette::amber, false,
                 "The mix is now a lot louder than when the Sorvalin learned it. Click to learn the new level."};
-    if (learnState == 2 && learnedInBounce)
+    if (learnState == mz48::learnLocked && learnedInBounce)
         return {"LEARNED IN BOUNCE", Palette::amber, false,
                 "The Sorvalin learned the level during the bounce, so the start of that bounce may differ slightly. "
                 "Bounce again for an exact match. Click to relearn."};
-    if (learnState == 2)
+    if (learnState == mz48::learnLocked)
         return {"LOCKED", Palette::ok, false,
                 "The Sorvalin has learned this mix's level (trim " + decimalText (learnedTrimDb) +
                     " dB) and it's saved with your session. Click to relearn."};
-    if (learnState == 1)
+    if (learnState == mz48::learnListening)
         return {"LISTENING", Palette::alert, true,
                 "Learning the level of your mix. Play the loudest part for a few seconds; it locks by itself after a "
                 "minute. Click to lock now."};

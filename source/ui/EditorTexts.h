@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LearnState.h"
 #include "ui/CheckReport.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -20,9 +21,10 @@ struct PillState
     juce::String tooltip; ///< empty where the pill's tooltip is fixed
 };
 
-/** The LEVEL pill for the learner's state (0 waiting, 1 listening, 2 locked); the two flags only
-    count while locked. learnedTrimDb in dB. */
-PillState levelPillState (int learnState, bool relearnSuggested, bool learnedInBounce, float learnedTrimDb);
+/** The LEVEL pill for the learner's state; the two flags only count while locked. learnedTrimDb
+    in dB. */
+PillState levelPillState (mz48::LearnState learnState, bool relearnSuggested, bool learnedInBounce,
+                          float learnedTrimDb);
 
 /** The CHECKS pill: the bounce target, and how many rows are OK once any has a verdict. */
 PillState checksPillState (bool mastering, const std::vector<mz48::CheckRow>& rows);

@@ -207,7 +207,7 @@ MZ48AudioProcessorEditor::~MZ48AudioProcessorEditor()
     removeMouseListener (&clickFocus);
     processor.trace ("editor: closed");
     // No listen mode may outlive the panel that shows it.
-    processor.listenMode = 0;
+    processor.listenMode = mz48::listenNormal;
     setLookAndFeel (nullptr);
 }
 
@@ -275,13 +275,13 @@ void MZ48AudioProcessorEditor::onLevelPillClick()
 {
     switch (processor.learnState.load())
     {
-    case 1:
+    case mz48::learnListening:
         processor.lockLearningRequest = true;
         break;
-    case 2:
+    case mz48::learnLocked:
         processor.resetLearningRequest = true;
         break;
-    default:
+    case mz48::learnWaiting:
         break;
     }
 }

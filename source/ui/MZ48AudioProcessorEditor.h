@@ -83,7 +83,16 @@ public:
         void paint (juce::Graphics& g) override;
         void resized() override;
 
-        /** -1 none, 0 the close button, 1 "START AGAIN", 10 + i the HEAR button of row i. */
+        /** What a point of the panel hits; the HEAR button of row i is firstHearItem + i. */
+        enum HitItem : int
+        {
+            noItem = -1,
+            closeItem = 0,
+            startAgainItem = 1,
+            firstHearItem = 10
+        };
+
+        /** The HitItem at a point, firstHearItem + i for the HEAR button of row i. */
         int hitTestItem (juce::Point<float> p) const;
 
         /** Takes the report refreshReport built, and repaints the rows and the status line that
@@ -99,18 +108,18 @@ public:
         int getHoverItem() const noexcept { return hoverItem; }
 
     private:
-        mz48ui::BounceSelector bounceSelector;         ///< bound to "bounceFor"
-        std::vector<CheckRow> rows;                    ///< written only by refreshReport
-        juce::String statusLine;                       ///< written only by refreshReport
-        MZ48AudioProcessorEditor& editor;              ///< the owner
-        juce::Rectangle<float> closeArea;              ///< recorded by paint
-        juce::Rectangle<float> startAgainArea;         ///< recorded by paint
-        std::vector<juce::Rectangle<float>> hearAreas; ///< one per row; empty for a row without HEAR
-        int hoverItem = -1;                            ///< item under the mouse
-        int shownMode = 0;                             ///< the listen mode of the last setReport
+        mz48ui::BounceSelector bounceSelector;           ///< bound to "bounceFor"
+        std::vector<CheckRow> rows;                      ///< written only by refreshReport
+        juce::String statusLine;                         ///< written only by refreshReport
+        MZ48AudioProcessorEditor& editor;                ///< the owner
+        juce::Rectangle<float> closeArea;                ///< recorded by paint
+        juce::Rectangle<float> startAgainArea;           ///< recorded by paint
+        std::vector<juce::Rectangle<float>> hearAreas;   ///< one per row; empty for a row without HEAR
+        int hoverItem = noItem;                          ///< item under the mouse
+        mz48::ListenMode shownMode = mz48::listenNormal; ///< the listen mode of the last setReport
 
         void onBounceForChanged();
-        void paintRow (juce::Graphics& g, size_t index, int mode);
+        void paintRow (juce::Graphics& g, size_t index, mz48::ListenMode mode);
         /** The area row i may draw on: its band and what a long sentence runs into below it. */
         juce::Rectangle<int> rowArea (size_t index) const;
 

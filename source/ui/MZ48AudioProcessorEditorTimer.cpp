@@ -150,7 +150,7 @@ void MZ48AudioProcessorEditor::setChecksOpen (bool open)
     }
     else
     {
-        processor.listenMode.exchange (0);
+        processor.listenMode.exchange (mz48::listenNormal);
         refreshReport();
         readyPanel.setVisible (false);
     }

@@ -72,7 +72,7 @@ void MZ48AudioProcessorEditor::ReadyPanel::onBounceForChanged()
 
 void MZ48AudioProcessorEditor::ReadyPanel::setReport (std::vector<CheckRow> newRows, const juce::String& newStatusLine)
 {
-    const int mode = editor.processor.listenMode.load();
+    const auto mode = editor.processor.listenMode.load();
     if (newRows.size() != rows.size())
     {
         repaint();
@@ -135,7 +135,7 @@ void MZ48AudioProcessorEditor::ReadyPanel::paint (juce::Graphics& g)
                         left);
 
     hearAreas.assign (rows.size(), {});
-    const int mode = editor.processor.listenMode.load();
+    const auto mode = editor.processor.listenMode.load();
     for (size_t i = 0; i < rows.size(); ++i)
         paintRow (g, i, mode);
 
@@ -151,7 +151,7 @@ void MZ48AudioProcessorEditor::ReadyPanel::paint (juce::Graphics& g)
     mz48ui::paintPill (g, startAgainArea, startAgain, hoverItem == 1, false, false, false, 9.5f, Palette::alert);
 }
 
-void MZ48AudioProcessorEditor::ReadyPanel::paintRow (juce::Graphics& g, size_t index, int mode)
+void MZ48AudioProcessorEditor::ReadyPanel::paintRow (juce::Graphics& g, size_t index, mz48::ListenMode mode)
 {
     using mz48ui::Palette;
     const auto& row = rows[index];
@@ -172,7 +172,7 @@ void MZ48AudioProcessorEditor::ReadyPanel::paintRow (juce::Graphics& g, size_t i
     mz48ui::drawTextIn (g, stateWord (row.state), {40.0f + tw + 10.0f, y + 6.0f, 100.0f, 20.0f}, stateFont(), colour,
                         left);
 
-    if (row.listenKey != 0)
+    if (row.listenKey != mz48::listenNormal)
     {
         const bool on = mode == row.listenKey;
         // As wide as its longer label, so the pill does not jump when it switches. 20 px high and
@@ -180,8 +180,8 @@ void MZ48AudioProcessorEditor::ReadyPanel::paintRow (juce::Graphics& g, size_t i
         // sentence's first line, which starts at y + 24 and runs under the pill.
         const float pw = wholePixelsWide (stateFont(), "HEARING") + 34.0f;
         hearAreas[index] = {w - 20.0f - pw, y + 5.0f, pw, 20.0f};
-        mz48ui::paintPill (g, hearAreas[index], on ? "HEARING" : "HEAR", hoverItem == 10 + static_cast<int> (index), on,
-                           true, on, 8.5f, hearLed);
+        mz48ui::paintPill (g, hearAreas[index], on ? "HEARING" : "HEAR",
+                           hoverItem == firstHearItem + static_cast<int> (index), on, true, on, 8.5f, hearLed);
     }
 
     juce::AttributedString sentence;
@@ -194,13 +194,13 @@ void MZ48AudioProcessorEditor::ReadyPanel::paintRow (juce::Graphics& g, size_t i
 int MZ48AudioProcessorEditor::ReadyPanel::hitTestItem (juce::Point<float> p) const
 {
     if (closeArea.expanded (4.0f).contains (p))
-        return 0;
+        return closeItem;
     if (startAgainArea.contains (p))
-        return 1;
+        return startAgainItem;
     for (size_t i = 0; i < hearAreas.size(); ++i)
         if (!hearAreas[i].isEmpty() && hearAreas[i].contains (p))
-            return 10 + static_cast<int> (i);
-    return -1;
+            return firstHearItem + static_cast<int> (i);
+    return noItem;
 }
 
 void MZ48AudioProcessorEditor::ReadyPanel::mouseMove (const juce::MouseEvent& e)
@@ -211,12 +211,12 @@ void MZ48AudioProcessorEditor::ReadyPanel::mouseMove (const juce::MouseEvent& e)
         hoverItem = item;
         repaint();
     }
-    setMouseCursor (item >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    setMouseCursor (item != noItem ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
 void MZ48AudioProcessorEditor::ReadyPanel::mouseExit (const juce::MouseEvent&)
 {
-    hoverItem = -1;
+    hoverItem = noItem;
     repaint();
 }
 
@@ -225,21 +225,21 @@ void MZ48AudioProcessorEditor::ReadyPanel::mouseUp (const juce::MouseEvent& e)
     // Only the release counts: a press anywhere on the panel released over an item acts.
     const int item = hitTestItem (e.position);
     auto& processor = editor.processor;
-    if (item == 0)
+    if (item == closeItem)
     {
         editor.setChecksOpen (false);
     }
-    else if (item == 1)
+    else if (item == startAgainItem)
     {
         processor.restartChecksRequest.exchange (true);
         editor.refreshReport();
         repaint();
     }
-    else if (item >= 10 && static_cast<size_t> (item - 10) < rows.size())
+    else if (item >= firstHearItem && static_cast<size_t> (item - firstHearItem) < rows.size())
     {
-        const int key = rows[static_cast<size_t> (item - 10)].listenKey;
-        const int current = processor.listenMode.load();
-        processor.listenMode.exchange (current == key ? 0 : key);
+        const auto key = rows[static_cast<size_t> (item - firstHearItem)].listenKey;
+        const auto current = processor.listenMode.load();
+        processor.listenMode.exchange (current == key ? mz48::listenNormal : key);
         editor.refreshReport();
         repaint();
     }

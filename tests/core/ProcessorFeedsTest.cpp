@@ -84,11 +84,14 @@ bool checkHasMeasured (const MZ48AudioProcessor& processor, int samples)
 
 struct ModeCase
 {
-    int listenMode;
+    mz48::ListenMode listenMode;
     bool fed;
 };
 
-const ModeCase modeCases[] = {{0, true}, {1, false}, {2, false}, {3, true}};
+const ModeCase modeCases[] = {{mz48::listenNormal, true},
+                              {mz48::listenLowEnd, false},
+                              {mz48::listenDeHarshRemoval, false},
+                              {mz48::listenAfterStreaming, true}};
 } // namespace
 
 TEST (ProcessorFeeds, theTruePeakAndTheAfterStreamingCheckHearOnlyModesZeroAndThree)
@@ -115,7 +118,7 @@ TEST (ProcessorFeeds, theTruePeakAndTheAfterStreamingCheckHearOnlyModesZeroAndTh
 
         // Silence in mode 0 reaches the check after whatever this mode queued, so once the check
         // has measured as much as the silence holds, it has measured the tone if it was given it.
-        processor->listenMode = 0;
+        processor->listenMode = mz48::listenNormal;
         const int silentBlocks = 24 * checkChunk / block;
         play (*processor, silentBlocks, tone (0.0f));
         ASSERT_TRUE (eventually ([&] { return checkHasMeasured (*processor, silentBlocks * block); }));

@@ -159,10 +159,12 @@ TEST_F (ProcessorTest, emptyBlocksAreLeftAloneAndNotTimed)
 TEST_F (ProcessorTest, listenModesMapOntoTheEngine)
 {
     prepare (48000.0, 512);
-    const int expected[] = {0, 2, 1, 0, 0};
+    // A value out of the range of the modes plays the output.
+    const mz48::ListenSelect expected[] = {mz48::selectOutput, mz48::selectLowEnd, mz48::selectDeHarshRemoval,
+                                           mz48::selectOutput, mz48::selectOutput};
     for (int mode = 0; mode < 5; ++mode)
     {
-        processor->listenMode = mode;
+        processor->listenMode = static_cast<mz48::ListenMode> (mode);
         run (Signal (512, 0.0f), Signal (512, 0.0f), 512);
         EXPECT_EQ (processor->getEngine().listenSelect, expected[mode]) << mode;
     }
@@ -174,5 +176,5 @@ TEST_F (ProcessorTest, lockRequestWhileWaitingIsConsumed)
     processor->lockLearningRequest = true;
     run (Signal (512, 0.0f), Signal (512, 0.0f), 512);
     EXPECT_FALSE (processor->lockLearningRequest.load());
-    EXPECT_EQ (processor->learnState.load(), 0);
+    EXPECT_EQ (processor->learnState.load(), mz48::learnWaiting);
 }

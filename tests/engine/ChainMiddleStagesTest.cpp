@@ -66,7 +66,7 @@ TEST_P (DeHarshListen, whatIsRemovedIsHeardTwelveDecibelsUp)
     const double rate = GetParam();
     const float finish = 5.0f, resonance = 0.02f;
     auto engine = makeEngine (rate, finish);
-    engine->listenSelect = 1;
+    engine->listenSelect = mz48::selectDeHarshRemoval;
     auto audio = harshMix (rate, 0.02f, resonance, allBands, 0.5);
     run (*engine, audio);
 

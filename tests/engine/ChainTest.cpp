@@ -217,7 +217,7 @@ TEST_F (ChainTest, sideLowCutRemovesTheLowSide)
 TEST_F (ChainTest, lowEndTapIsTheInputThroughFourLowPassesUndelayed)
 {
     auto engine = makeEngine (5.0f);
-    engine->listenSelect = 2;
+    engine->listenSelect = mz48::selectLowEnd;
     const int n = 4800;
     const auto inLeft = noise (n, 0.5f, 41);
     const auto inRight = noise (n, 0.5f, 42);
@@ -244,7 +244,7 @@ TEST_F (ChainTest, lowEndTapIsTheInputThroughFourLowPassesUndelayed)
 TEST_F (ChainTest, deHarshTapIsSilentUntilACutAndThenCarriesIt)
 {
     auto engine = makeEngine (5.0f);
-    engine->listenSelect = 1;
+    engine->listenSelect = mz48::selectDeHarshRemoval;
     const int n = 48000;
     auto left = sine (n, 440.0, 48000.0, 0.3f);
     auto right = left;

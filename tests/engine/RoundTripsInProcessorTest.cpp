@@ -67,7 +67,8 @@ TEST (AfterStreamingCheckInProcessor, ABounceIsMeasuredInline)
     play (processor, blocks);
 
     EXPECT_FLOAT_EQ (processor.report.streamedSeconds.load(), static_cast<float> (blocks * block / rate));
-    EXPECT_FLOAT_EQ (processor.getAfterStreamingCheck().streamedSeconds.load(), processor.report.streamedSeconds.load());
+    EXPECT_FLOAT_EQ (processor.getAfterStreamingCheck().streamedSeconds.load(),
+                     processor.report.streamedSeconds.load());
 }
 
 TEST (AfterStreamingCheckInProcessor, DestroyingTheProcessorWithQueuedAudioStopsTheThread)
@@ -85,13 +86,13 @@ TEST (ListenRoundTripInProcessor, EachEntryToListenModeThreeStartsTheTripClean)
     const int ringOffset = 976 + 32;
 
     play (processor, 40);
-    processor.listenMode = 3;
+    processor.listenMode = mz48::listenAfterStreaming;
     EXPECT_EQ (leadingZeros (play (processor, 8)), ringOffset);
 
     // Leaving mode 3 keeps the trip as it is; coming back restarts it.
-    processor.listenMode = 0;
+    processor.listenMode = mz48::listenNormal;
     EXPECT_EQ (leadingZeros (play (processor, 8)), 0);
-    processor.listenMode = 3;
+    processor.listenMode = mz48::listenAfterStreaming;
     EXPECT_EQ (leadingZeros (play (processor, 8)), ringOffset);
 }
 
@@ -101,7 +102,7 @@ TEST (ListenRoundTripInProcessor, ABounceIsNeverHeardThroughTheTrip)
     processor.prepareToPlay (rate, block);
     play (processor, 40);
 
-    processor.listenMode = 3;
+    processor.listenMode = mz48::listenAfterStreaming;
     processor.setNonRealtime (true);
     EXPECT_EQ (leadingZeros (play (processor, 8)), 0);
 }

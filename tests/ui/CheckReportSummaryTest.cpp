@@ -67,7 +67,7 @@ TEST (CheckReport, AfterStreaming)
         {"0.3 asks for 2 dB", [] (auto& f) { f.streamedPeakDb = 0.3f; }, both, 0,
          "Encoding pushes peaks to 0.3 dBTP, so it can click on playback. Bounce about 2 dB quieter to give the "
          "encoder room."},
-        {"listen mode 3 changes nothing", [] (auto& f) { f.listenMode = 3; }, both, 1,
+        {"listen mode 3 changes nothing", [] (auto& f) { f.listenMode = mz48::listenAfterStreaming; }, both, 1,
          "Peaks reach ~1.5 dBTP once encoded. No clipping on playback."},
     };
     runTable (table, mz48::afterStreamingRow);

@@ -128,25 +128,25 @@ TEST (CheckReport, LowEnd)
          "Wide below 100 Hz. Check stereo bass, synths or reverbs."},
         {"correlation -0.01 is out of phase", [] (auto& f) { f.lowCorrelation = -0.01f; }, both, 0,
          "Out of phase below 100 Hz. Check stereo bass or kick samples."},
-        {"hearing it keeps the verdict", [] (auto& f) { f.listenMode = 1; }, both, 1,
+        {"hearing it keeps the verdict", [] (auto& f) { f.listenMode = mz48::listenLowEnd; }, both, 1,
          "Hearing the low end on its own. Centred and solid is good; wide or hollow is stereo bass."},
         {"hearing it before it is heard",
          [] (auto& f)
          {
              f.heardSeconds = 0.0f;
-             f.listenMode = 1;
+             f.listenMode = mz48::listenLowEnd;
          },
          both, -1, "Hearing the low end on its own. Centred and solid is good; wide or hollow is stereo bass."},
         {"hearing it when out of phase",
          [] (auto& f)
          {
              f.lowCorrelation = -0.5f;
-             f.listenMode = 1;
+             f.listenMode = mz48::listenLowEnd;
          },
          both, 0, "Hearing the low end on its own. Centred and solid is good; wide or hollow is stereo bass."},
-        {"another listen mode changes nothing", [] (auto& f) { f.listenMode = 2; }, both, 1,
+        {"another listen mode changes nothing", [] (auto& f) { f.listenMode = mz48::listenDeHarshRemoval; }, both, 1,
          "Mono and in phase below 100 Hz."},
-        {"listen mode 3 changes nothing", [] (auto& f) { f.listenMode = 3; }, both, 1,
+        {"listen mode 3 changes nothing", [] (auto& f) { f.listenMode = mz48::listenAfterStreaming; }, both, 1,
          "Mono and in phase below 100 Hz."},
     };
     runTable (table, mz48::lowEndRow);

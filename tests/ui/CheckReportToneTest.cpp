@@ -144,17 +144,17 @@ TEST (CheckReport, Harshness)
          [] (auto& f)
          {
              f.harshPerMinute = 9.0f;
-             f.listenMode = 2;
+             f.listenMode = mz48::listenDeHarshRemoval;
          },
          both, 0, "Hearing what de-harsh takes out, 12 dB up. Near silence means it has little to do."},
         {"hearing it before it is heard",
          [] (auto& f)
          {
              f.heardSeconds = 3.0f;
-             f.listenMode = 2;
+             f.listenMode = mz48::listenDeHarshRemoval;
          },
          both, -1, "Hearing what de-harsh takes out, 12 dB up. Near silence means it has little to do."},
-        {"the low end's listen mode changes nothing", [] (auto& f) { f.listenMode = 1; }, both, 1,
+        {"the low end's listen mode changes nothing", [] (auto& f) { f.listenMode = mz48::listenLowEnd; }, both, 1,
          "No harsh spikes beyond what the Sorvalin smooths out."},
     };
     runTable (table, mz48::harshnessRow);

@@ -1,8 +1,8 @@
 // The editor as a host shows it: size from the saved width, scaled layout, keys, clicks and closing.
 
 #include "EditorTestSupport.h"
-#include "support/LenientXErrors.h"
 #include "UiTestSupport.h"
+#include "support/LenientXErrors.h"
 #include "ui/PaintHelpers.h"
 
 namespace
@@ -64,10 +64,14 @@ TEST_F (EditorFrame, ChildrenSitAtTheirDesignBounds)
         bool visible;
     };
     const Case table[]{
-        {&peerOf (*editor).finishKnob, {172, 54, 192, 212}, true},   {&peerOf (*editor).balanceKnob, {418, 88, 140, 152}, true},
-        {&peerOf (*editor).inMeter, {22, 26, 92, 250}, true},        {&peerOf (*editor).outMeter, {646, 26, 92, 250}, true},
-        {&peerOf (*editor).activityStrip, {24, 302, 712, 50}, true}, {&peerOf (*editor).levelPill, {270, 390, 128, 30}, true},
-        {&peerOf (*editor).checksPill, {408, 390, 190, 30}, true},   {&peerOf (*editor).comparePill, {608, 390, 128, 30}, true},
+        {&peerOf (*editor).finishKnob, {172, 54, 192, 212}, true},
+        {&peerOf (*editor).balanceKnob, {418, 88, 140, 152}, true},
+        {&peerOf (*editor).inMeter, {22, 26, 92, 250}, true},
+        {&peerOf (*editor).outMeter, {646, 26, 92, 250}, true},
+        {&peerOf (*editor).activityStrip, {24, 302, 712, 50}, true},
+        {&peerOf (*editor).levelPill, {270, 390, 128, 30}, true},
+        {&peerOf (*editor).checksPill, {408, 390, 190, 30}, true},
+        {&peerOf (*editor).comparePill, {608, 390, 128, 30}, true},
         {&peerOf (*editor).readyPanel, {368, 0, 392, 460}, false},
     };
     for (const auto& c : table)
@@ -207,10 +211,11 @@ TEST_F (EditorFrame, LevelPillAsksForWhatTheLearnerCanDo)
     makeShownEditor();
     struct Case
     {
-        int learnState;
+        mz48::LearnState learnState;
         bool lock, reset;
     };
-    const Case table[]{{0, false, false}, {1, true, false}, {2, false, true}};
+    const Case table[]{
+        {mz48::learnWaiting, false, false}, {mz48::learnListening, true, false}, {mz48::learnLocked, false, true}};
     auto& pill = peerOf (*editor).levelPill;
     for (const auto& c : table)
     {
@@ -288,20 +293,20 @@ TEST_F (EditorFrame, ChecksPillOpensAndClosesThePanel)
     pill.mouseUp (uitest::mouseEvent (pill, p, p));
     EXPECT_TRUE (editor->isChecksOpen());
     EXPECT_TRUE (editor->getReadyPanel().isVisible());
-    processor->listenMode = 2;
+    processor->listenMode = mz48::listenDeHarshRemoval;
     pill.mouseUp (uitest::mouseEvent (pill, p, p));
     EXPECT_FALSE (editor->isChecksOpen());
     EXPECT_FALSE (editor->getReadyPanel().isVisible());
-    EXPECT_EQ (processor->listenMode.load(), 0);
+    EXPECT_EQ (processor->listenMode.load(), mz48::listenNormal);
 }
 
 TEST_F (EditorFrame, ClosingTheEditorEndsListeningAndTracesLast)
 {
     makeShownEditor();
     peerOf (*editor).setChecksOpen (true);
-    processor->listenMode = 3;
+    processor->listenMode = mz48::listenAfterStreaming;
     editor.reset();
-    EXPECT_EQ (processor->listenMode.load(), 0);
+    EXPECT_EQ (processor->listenMode.load(), mz48::listenNormal);
 
     const auto lines = trace->lines();
     const auto closed = lines.indexOf ("editor: closed");

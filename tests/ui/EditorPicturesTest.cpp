@@ -141,7 +141,7 @@ protected:
         r.plrDb = 9.5f;
         r.streamedSeconds = 80.0f;
         r.streamedPeakDb = 0.3f;
-        processor->learnState = 2;
+        processor->learnState = mz48::learnLocked;
         processor->learnedTrimDb = -3.4f;
         peerOf (*editor).refreshPills();
     }
@@ -176,7 +176,8 @@ TEST_F (EditorPictures, AWidgetOutOfPlaceIsNoticed)
 {
     // The control for the test above: the same comparison sees a knob 6 design pixels off.
     const auto before = boxScaled (render (1140, "editor-1140-reference"), 190, 115);
-    peerOf (*editor).finishKnob.setTopLeftPosition (peerOf (*editor).finishKnob.getX() + 6, peerOf (*editor).finishKnob.getY());
+    peerOf (*editor).finishKnob.setTopLeftPosition (peerOf (*editor).finishKnob.getX() + 6,
+                                                    peerOf (*editor).finishKnob.getY());
     const auto after = boxScaled (render (760, "editor-760-knob-moved"), 190, 115);
     EXPECT_GT (difference (before, after, {0, 0, 190, 115}).worst, 120);
 }
@@ -208,13 +209,13 @@ TEST_F (EditorPictures, FailingChecksShowInThePillsAndThePanel)
     render (1140, "editor-1140-open-failing");
 
     // Hearing the low end: the pill lights and reads HEARING, the row says what is heard.
-    processor->listenMode = 1;
+    processor->listenMode = mz48::listenLowEnd;
     peerOf (*editor).refreshReport();
     const auto hearing = render (760, "editor-760-open-hearing");
     const auto hearingChange = changedArea (open, hearing);
     EXPECT_TRUE (juce::Rectangle<int> (368 + 40, 148, 392 - 40, 54).contains (hearingChange))
         << hearingChange.toString();
-    processor->listenMode = 0;
+    processor->listenMode = mz48::listenNormal;
 
     peerOf (*editor).setChecksOpen (false);
     publishFailingFigures();

@@ -146,7 +146,7 @@ protected:
         switch (tick)
         {
         case 20:
-            processor->learnState = 1; // LISTENING: the LEVEL pill pulses
+            processor->learnState = mz48::learnListening; // LISTENING: the LEVEL pill pulses
             break;
         case 30:
             peerOf (*editor).setChecksOpen (true);
@@ -170,7 +170,7 @@ protected:
             report.lowSideDb = -9.0f;
             break;
         case 90:
-            processor->learnState = 2;
+            processor->learnState = mz48::learnLocked;
             processor->learnedTrimDb = -3.4f;
             break;
         case 100:

@@ -19,7 +19,7 @@ TEST (LevelPill, FirstMatchingStateWins)
 {
     struct Case
     {
-        int learnState;
+        mz48::LearnState learnState;
         bool relearn, inBounce;
         float trimDb;
         const char* label;
@@ -36,19 +36,19 @@ TEST (LevelPill, FirstMatchingStateWins)
     const char* const waitingTip =
         "Press play: the Sorvalin learns your mix's level, so it sounds the same however hot the mix arrives.";
     const Case table[]{
-        {2, true, true, 0.0f, "RELEARN?", Palette::amber, false, relearnTip},
-        {2, true, false, 0.0f, "RELEARN?", Palette::amber, false, relearnTip},
-        {2, false, true, 0.0f, "LEARNED IN BOUNCE", Palette::amber, false, bounceTip},
-        {2, false, false, -3.4f, "LOCKED", Palette::ok, false,
+        {mz48::learnLocked, true, true, 0.0f, "RELEARN?", Palette::amber, false, relearnTip},
+        {mz48::learnLocked, true, false, 0.0f, "RELEARN?", Palette::amber, false, relearnTip},
+        {mz48::learnLocked, false, true, 0.0f, "LEARNED IN BOUNCE", Palette::amber, false, bounceTip},
+        {mz48::learnLocked, false, false, -3.4f, "LOCKED", Palette::ok, false,
          "The Sorvalin has learned this mix's level (trim ~3.4 dB) and it's saved with your session. Click to "
          "relearn."},
-        {2, false, false, 0.0f, "LOCKED", Palette::ok, false,
+        {mz48::learnLocked, false, false, 0.0f, "LOCKED", Palette::ok, false,
          "The Sorvalin has learned this mix's level (trim 0.0 dB) and it's saved with your session. Click to "
          "relearn."},
-        {1, true, true, 0.0f, "LISTENING", Palette::alert, true, listeningTip},
-        {1, false, false, 0.0f, "LISTENING", Palette::alert, true, listeningTip},
-        {0, true, true, 0.0f, "WAITING", Palette::idle, false, waitingTip},
-        {7, false, false, 0.0f, "WAITING", Palette::idle, false, waitingTip},
+        {mz48::learnListening, true, true, 0.0f, "LISTENING", Palette::alert, true, listeningTip},
+        {mz48::learnListening, false, false, 0.0f, "LISTENING", Palette::alert, true, listeningTip},
+        {mz48::learnWaiting, true, true, 0.0f, "WAITING", Palette::idle, false, waitingTip},
+        {static_cast<mz48::LearnState> (7), false, false, 0.0f, "WAITING", Palette::idle, false, waitingTip},
     };
     for (const auto& c : table)
     {

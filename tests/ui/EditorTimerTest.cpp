@@ -123,7 +123,8 @@ TEST_F (EditorTimer, StripIsActiveOnlyWithSignalAndNeitherCompareNorBypass)
         EXPECT_EQ (ab, c.compare || c.bypass > 0.5f ? "BYPASSED" : "COMPARE");
         EXPECT_EQ (editor->getComparePill().getColour(),
                    c.compare || c.bypass > 0.5f ? mz48ui::Palette::amber : mz48ui::Palette::idle);
-        EXPECT_EQ (peerOf (*editor).comparePill.getTooltip(), mz48ui::comparePillState (c.compare || c.bypass > 0.5f).tooltip);
+        EXPECT_EQ (peerOf (*editor).comparePill.getTooltip(),
+                   mz48ui::comparePillState (c.compare || c.bypass > 0.5f).tooltip);
         EXPECT_FALSE (editor->getComparePill().isPulsing());
     }
 }
@@ -197,7 +198,7 @@ TEST_F (EditorTimer, PillPhasesAdvanceAndPillsRefreshEveryThirdTick)
     EXPECT_FLOAT_EQ (editor->getChecksPill().phase, 0.25f);
     EXPECT_FLOAT_EQ (editor->getComparePill().phase, 0.0f);
 
-    processor->learnState = 1;
+    processor->learnState = mz48::learnListening;
     editor->timerCallback(); // tick 2
     EXPECT_EQ (editor->getLevelPill().getText(), "WAITING");
     editor->timerCallback(); // tick 3
@@ -207,12 +208,13 @@ TEST_F (EditorTimer, PillPhasesAdvanceAndPillsRefreshEveryThirdTick)
     EXPECT_FLOAT_EQ (editor->getLevelPill().phase, 0.75f);
     EXPECT_FLOAT_EQ (editor->getChecksPill().phase, 0.75f);
 
-    processor->learnState = 2;
+    processor->learnState = mz48::learnLocked;
     processor->learnedTrimDb = -3.4f;
     for (int i = 0; i < 3; ++i)
         editor->timerCallback();
     EXPECT_EQ (editor->getLevelPill().getText(), "LOCKED");
-    EXPECT_EQ (peerOf (*editor).levelPill.getTooltip(), mz48ui::levelPillState (2, false, false, -3.4f).tooltip);
+    EXPECT_EQ (peerOf (*editor).levelPill.getTooltip(),
+               mz48ui::levelPillState (mz48::learnLocked, false, false, -3.4f).tooltip);
 }
 
 TEST_F (EditorTimer, ChecksPillCountsTheReport)

@@ -92,24 +92,24 @@ TEST_F (ReadyPanelTest, HitTestEdges)
 TEST_F (ReadyPanelTest, HearTogglesItsListenModeAndRewordsTheRow)
 {
     clickHear (1);
-    EXPECT_EQ (processor->listenMode.load(), 1);
+    EXPECT_EQ (processor->listenMode.load(), mz48::listenLowEnd);
     EXPECT_EQ (panel->getRows()[1].text,
                "Hearing the low end on its own. Centred and solid is good; wide or hollow is stereo bass.");
     EXPECT_EQ (panel->getRows()[1].state, -1);
 
     // Straight over to another check.
     clickHear (3);
-    EXPECT_EQ (processor->listenMode.load(), 2);
+    EXPECT_EQ (processor->listenMode.load(), mz48::listenDeHarshRemoval);
     EXPECT_EQ (panel->getRows()[1].text, "Listening to the low end.");
     EXPECT_EQ (panel->getRows()[3].text,
                "Hearing what de-harsh takes out, 12 dB up. Near silence means it has little to do.");
 
     clickHear (3);
-    EXPECT_EQ (processor->listenMode.load(), 0);
+    EXPECT_EQ (processor->listenMode.load(), mz48::listenNormal);
     EXPECT_EQ (panel->getRows()[3].text, "Listening for harsh spikes.");
 
     clickHear (5);
-    EXPECT_EQ (processor->listenMode.load(), 3);
+    EXPECT_EQ (processor->listenMode.load(), mz48::listenAfterStreaming);
     EXPECT_EQ (panel->getRows()[5].text, "Listening through a streaming encode (Opus, 96 kbps).");
 }
 
@@ -117,19 +117,19 @@ TEST_F (ReadyPanelTest, OnlyTheReleaseCounts)
 {
     const auto hear = panel->getHearAreas()[1].getCentre();
     releaseAt ({200.0f, 300.0f}, hear); // pressed on HEAR, released over nothing
-    EXPECT_EQ (processor->listenMode.load(), 0);
+    EXPECT_EQ (processor->listenMode.load(), mz48::listenNormal);
     releaseAt (hear, {200.0f, 300.0f}); // pressed elsewhere, released over HEAR
-    EXPECT_EQ (processor->listenMode.load(), 1);
+    EXPECT_EQ (processor->listenMode.load(), mz48::listenLowEnd);
 }
 
 TEST_F (ReadyPanelTest, ClosingWhileHearingEndsListening)
 {
     clickHear (1);
-    ASSERT_EQ (processor->listenMode.load(), 1);
+    ASSERT_EQ (processor->listenMode.load(), mz48::listenLowEnd);
     clickAt (panel->getCloseArea().getCentre());
     EXPECT_FALSE (editor->isChecksOpen());
     EXPECT_FALSE (panel->isVisible());
-    EXPECT_EQ (processor->listenMode.load(), 0);
+    EXPECT_EQ (processor->listenMode.load(), mz48::listenNormal);
     EXPECT_EQ (panel->getRows()[1].text, "Listening to the low end.");
 }
 
@@ -172,7 +172,7 @@ TEST_F (ReadyPanelTest, TheBounceTargetRewordsTheReportAtOnce)
     EXPECT_EQ (plain (paramId::bounceFor), 1.0f);
     EXPECT_EQ (panel->getRows()[0].state, 0);
     EXPECT_EQ (panel->getRows()[0].text, "Peaks reach " + mz48ui::decimalText (-2.0f) +
-                                        " dBTP. Turn the mix down about 1 dB so mastering has room.");
+                                             " dBTP. Turn the mix down about 1 dB so mastering has room.");
     EXPECT_EQ (panel->getRows()[4].state, 0);
 
     // A change from the host or a program takes the same road.
@@ -199,7 +199,7 @@ std::vector<mz48::ReportFigures> everySentence()
     const auto add = [&all] (const std::function<void (mz48::ReportFigures&)>& set)
     {
         for (const bool mastering : {false, true})
-            for (const int mode : {0, 1, 2})
+            for (const auto mode : {mz48::listenNormal, mz48::listenLowEnd, mz48::listenDeHarshRemoval})
             {
                 mz48::ReportFigures f;
                 f.mastering = mastering;
@@ -286,7 +286,7 @@ TEST_F (ReadyPanelTest, SentencesStayClearOfTheHearPills)
     processor->report.harshPerMinute = 12.0f;
     processor->report.harshHz = 4600.0f;
     processor->report.lowCorrelation = -0.5f;
-    for (const int mode : {0, 1, 2})
+    for (const auto mode : {mz48::listenNormal, mz48::listenLowEnd, mz48::listenDeHarshRemoval})
     {
         processor->listenMode = mode;
         peerOf (*editor).refreshReport();
@@ -369,13 +369,11 @@ TEST_F (ReadyPanelTest, HearingOnlyTheLowEndGivesNoVerdictOnTheOutputsPeaks)
 {
     // 31 s of music heard only through the low end's HEAR: the output's peaks are not measured.
     processor->prepareToPlay (48000.0, 512);
-    processor->listenMode = 1;
+    processor->listenMode = mz48::listenLowEnd;
     juce::Random random (5);
     play (*processor, 31.0,
           [&random] (int i)
-          {
-              return 0.3f * std::sin (0.0131f * static_cast<float> (i)) + 0.1f * (2.0f * random.nextFloat() - 1.0f);
-          });
+          { return 0.3f * std::sin (0.0131f * static_cast<float> (i)) + 0.1f * (2.0f * random.nextFloat() - 1.0f); });
     ASSERT_GE (processor->report.heardSeconds.load(), 30.0f);
     ASSERT_EQ (processor->report.truePeakDb.load(), -120.0f);
 
