@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterSpec.h"
+
 #include <array>
 
 /** One factory program: a named setting of the two main controls and the bounce target.
@@ -16,7 +18,9 @@ struct FactoryProgram
 inline constexpr int numFactoryPrograms = 8;
 
 /** The name and values of program 0, which is written where it is applied. */
-inline constexpr FactoryProgram defaultFactoryProgram{"Default", 5.0f, 0.0f, 0};
+inline constexpr FactoryProgram defaultFactoryProgram{"Default", params::finish.defaultValue,
+                                                      params::balance.defaultValue,
+                                                      static_cast<int> (params::bounceFor.defaultValue)};
 
 /** Programs 1 to 7, in host order. */
 extern const std::array<FactoryProgram, 7> factoryProgramTable;

@@ -92,8 +92,8 @@ void MZ48AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     listenRoundTrip.prepare (sampleRate, chunkSize);
     afterStreamingCheck.prepare (sampleRate);
 
-    dryPath.prepareRamps (sampleRate, nolq::DryPath::trimGain (readRawValue (inTrimValue, 0.0f)),
-                          readRawValue (bypassValue, 0.0f) > 0.5f);
+    dryPath.prepareRamps (sampleRate, nolq::DryPath::trimGain (readRawValue (inTrimValue, params::inTrim.defaultValue)),
+                          ParameterSpec::isOn (readRawValue (bypassValue, params::bypass.defaultValue)));
 }
 
 void MZ48AudioProcessor::releaseResources() {}

@@ -72,15 +72,16 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         const bool offline = detectOfflineStart();
         const auto mode = selectListenMode (offline);
 
-        engine.finish = juce::jlimit (0.0f, 10.0f, readRawValue (finishValue, 5.0f));
-        const float trimDb = readRawValue (inTrimValue, 0.0f);
+        engine.finish = params::finish.clamp (readRawValue (finishValue, params::finish.defaultValue));
+        const float trimDb = readRawValue (inTrimValue, params::inTrim.defaultValue);
         engine.inGainTarget = std::pow (10.0f, juce::jlimit (-24.0f, 6.0f, trimDb) / 20.0f);
         const float dryTarget = nolq::DryPath::trimGain (trimDb);
-        engine.balance = juce::jlimit (-5.0f, 5.0f, readRawValue (balanceValue, 0.0f));
-        engine.saturate = readRawValue (saturateValue, 0.0f) > 0.5f;
-        const bool mastering = readRawValue (bounceForValue, 0.0f) > 0.5f;
+        engine.balance = params::balance.clamp (readRawValue (balanceValue, params::balance.defaultValue));
+        engine.saturate = ParameterSpec::isOn (readRawValue (saturateValue, params::saturate.defaultValue));
+        const bool mastering = ParameterSpec::isOn (readRawValue (bounceForValue, params::bounceFor.defaultValue));
         engine.bounceFor = mastering ? 1 : 0;
-        const bool bypassed = readRawValue (bypassValue, 0.0f) > 0.5f || compareOn.load();
+        const bool bypassed =
+            ParameterSpec::isOn (readRawValue (bypassValue, params::bypass.defaultValue)) || compareOn.load();
         dryPath.setTargets (dryTarget, bypassed);
 
         // A non-finite input sample would stay in every recursive filter until the next
@@ -241,7 +242,7 @@ void MZ48AudioProcessor::detectAutoTrim()
             calibrationPeak > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (calibrationPeak)) : -100.0f;
         const float trim = std::round ((-2.0f - peakDb) * 10.0f) / 10.0f;
         pendingAutoTrimFromRender = wasNonRealtime;
-        pendingAutoTrim = juce::jlimit (-12.0f, 0.0f, trim);
+        pendingAutoTrim = juce::jlimit (params::inTrim.minimum, params::inTrim.maximum, trim);
     }
     previousLearnState = state;
 }

@@ -11,9 +11,22 @@ juce::String withOneDecimal (float value)
     return juce::String (static_cast<double> (value), 1);
 }
 
-juce::NormalisableRange<float> floatRange (float start, float end)
+std::unique_ptr<juce::AudioParameterFloat> floatParameter (const ParameterSpec& spec)
 {
-    return {start, end, 0.1f, 1.0f};
+    const auto toText = spec.valueToText;
+    const auto toValue = spec.textToValue;
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID{spec.id, 1}, spec.name,
+        juce::NormalisableRange<float>{spec.minimum, spec.maximum, spec.step, 1.0f}, spec.defaultValue,
+        juce::String (spec.label), juce::AudioProcessorParameter::genericParameter,
+        [toText] (float value, int) { return toText (value); },
+        [toValue] (const juce::String& text) { return toValue (text); });
+}
+
+std::unique_ptr<juce::AudioParameterBool> switchParameter (const ParameterSpec& spec)
+{
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID{spec.id, 1}, spec.name,
+                                                       ParameterSpec::isOn (spec.defaultValue));
 }
 } // namespace
 
@@ -66,36 +79,16 @@ float trimTextToValue (const juce::String& text)
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using juce::AudioParameterBool;
-    using juce::AudioParameterChoice;
-    using juce::AudioParameterFloat;
-    using juce::ParameterID;
-
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    layout.add (std::make_unique<AudioParameterFloat> (
-        ParameterID{paramId::finish, 1}, "Finish", floatRange (0.0f, 10.0f), 5.0f, juce::String(),
-        juce::AudioProcessorParameter::genericParameter, finishValueToText,
-        [] (const juce::String& text) { return parseNumericText (text); }));
-
-    layout.add (std::make_unique<AudioParameterFloat> (
-        ParameterID{paramId::balance, 1}, "Weight-Shine", floatRange (-5.0f, 5.0f), 0.0f, juce::String(),
-        juce::AudioProcessorParameter::genericParameter, [] (float value, int) { return balanceValueToText (value); },
-        [] (const juce::String& text) { return balanceTextToValue (text); }));
-
-    // Hosts must not automate the bounce target: it decides the ceiling of a whole bounce.
-    layout.add (std::make_unique<AudioParameterChoice> (
-        ParameterID{paramId::bounceFor, 1}, "Bouncing For", juce::StringArray{"Streaming", "Mastering"}, 0,
-        juce::AudioParameterChoiceAttributes().withAutomatable (false)));
-
-    layout.add (std::make_unique<AudioParameterBool> (ParameterID{paramId::bypass, 1}, "Bypass", false));
-
-    layout.add (std::make_unique<AudioParameterFloat> (
-        ParameterID{paramId::inTrim, 1}, "In", floatRange (-12.0f, 0.0f), 0.0f, "dB",
-        juce::AudioProcessorParameter::genericParameter, [] (float value, int) { return trimValueToText (value); },
-        [] (const juce::String& text) { return trimTextToValue (text); }));
-
-    layout.add (std::make_unique<AudioParameterBool> (ParameterID{paramId::saturate, 1}, "Saturate", false));
-
+    layout.add (floatParameter (params::finish));
+    layout.add (floatParameter (params::balance));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID{params::bounceFor.id, 1}, params::bounceFor.name,
+        juce::StringArray{params::bounceForItems[0], params::bounceForItems[1]},
+        static_cast<int> (params::bounceFor.defaultValue),
+        juce::AudioParameterChoiceAttributes().withAutomatable (params::bounceFor.automatable)));
+    layout.add (switchParameter (params::bypass));
+    layout.add (floatParameter (params::inTrim));
+    layout.add (switchParameter (params::saturate));
     return layout;
 }

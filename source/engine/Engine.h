@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ParameterSpec.h"
 #include "engine/BounceReport.h"
 #include "engine/LevelLearner.h"
 #include "engine/ListenMode.h"
@@ -73,10 +74,10 @@ public:
 
     //==============================================================================
     // Inputs the processor sets before each call.
-    float finish = 5.0f;       ///< 0..10
-    float balance = 0.0f;      ///< -5..5
-    float inGainTarget = 1.0f; ///< linear gain of the input trim
-    int bounceFor = 0;         ///< 1 Mastering, 0 Streaming
+    float finish = params::finish.defaultValue;   ///< 0..10
+    float balance = params::balance.defaultValue; ///< -5..5
+    float inGainTarget = 1.0f;                    ///< linear gain of the input trim
+    int bounceFor = 0;                            ///< 1 Mastering, 0 Streaming
     ListenSelect listenSelect = selectOutput;
     bool saturate = false; ///< the "saturate" switch
     bool realtime = true;  ///< false during an offline render

@@ -1,5 +1,7 @@
 #include "engine/StageSettings.h"
 
+#include "core/ParameterSpec.h"
+
 #include <algorithm>
 
 namespace mz48
@@ -31,15 +33,13 @@ constexpr StageTable deHarshMaxDbTable{0.0f, 1.5f, 2.5f, 3.0f, 4.0f};
 constexpr StageTable shineMidDbTable{0.0f, 1.25f, 2.5f, 3.25f, 4.0f};
 constexpr StageTable shineSideDbTable{0.0f, 2.75f, 4.5f, 5.75f, 7.0f};
 
-// Written as "below the bound, else min" so that a NaN input lands on the upper bound
-// rather than slipping through as NaN.
 float clampFinish (float finish) noexcept
 {
-    return finish < 0.0f ? 0.0f : std::min (10.0f, finish);
+    return params::finish.clamp (finish);
 }
 float clampBalance (float balance) noexcept
 {
-    return balance < -5.0f ? -5.0f : std::min (5.0f, balance);
+    return params::balance.clamp (balance);
 }
 
 /** Piecewise-linear value of a stage table at f (0..10); exact at each breakpoint. */

@@ -150,8 +150,8 @@ MZ48AudioProcessorEditor::MZ48AudioProcessorEditor (MZ48AudioProcessor& p)
     inMeter.setTitle ("In");
     outMeter.setTooltip (mz48ui::outMeterTooltip);
 
-    finishKnob.setDoubleClickReturnValue (true, 5.0);
-    balanceKnob.setDoubleClickReturnValue (true, 0.0);
+    finishKnob.setDoubleClickReturnValue (true, static_cast<double> (params::finish.defaultValue));
+    balanceKnob.setDoubleClickReturnValue (true, static_cast<double> (params::balance.defaultValue));
     finishKnob.setTitle ("Finish");
     balanceKnob.setTitle ("Weight and Shine");
 
@@ -296,7 +296,7 @@ void MZ48AudioProcessorEditor::onSaturateToggle()
     if (auto* saturate = processor.parameters.getParameter (paramId::saturate))
     {
         saturate->beginChangeGesture();
-        saturate->setValueNotifyingHost (saturate->getValue() > 0.5f ? 0.0f : 1.0f);
+        saturate->setValueNotifyingHost (ParameterSpec::isOn (saturate->getValue()) ? 0.0f : 1.0f);
         saturate->endChangeGesture();
     }
 }

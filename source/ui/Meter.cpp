@@ -1,5 +1,6 @@
 #include "ui/Meter.h"
 
+#include "core/ParameterSpec.h"
 #include "ui/Fonts.h"
 #include "ui/PaintHelpers.h"
 #include "ui/Palette.h"
@@ -79,14 +80,14 @@ float dragTrimValue (float start, int dy, bool fine)
 {
     const auto step = fine ? 0.02f : 0.1f;
     const auto v = std::round ((start - static_cast<float> (dy) * step) * 10.0f) / 10.0f;
-    return juce::jlimit (-12.0f, 0.0f, v);
+    return juce::jlimit (params::inTrim.minimum, params::inTrim.maximum, v);
 }
 
 float wheelTrimValue (float current, float deltaY)
 {
     if (deltaY == 0.0f)
         return current;
-    return juce::jlimit (-12.0f, 0.0f, current + (deltaY > 0.0f ? 0.5f : -0.5f));
+    return juce::jlimit (params::inTrim.minimum, params::inTrim.maximum, current + (deltaY > 0.0f ? 0.5f : -0.5f));
 }
 
 //==============================================================================
@@ -285,7 +286,7 @@ void Meter::mouseUp (const juce::MouseEvent&)
 void Meter::mouseDoubleClick (const juce::MouseEvent&)
 {
     if (editable())
-        attachment->setValueAsCompleteGesture (0.0f);
+        attachment->setValueAsCompleteGesture (params::inTrim.defaultValue);
 }
 
 void Meter::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
