@@ -11,6 +11,9 @@
 
 namespace
 {
+/** An input that never came over -80 dB while the learner listened gets no automatic trim. */
+constexpr float calibrationPeakMinimum = 0.0001f;
+
 /** Raises an atomic running maximum without a lock. */
 void raiseMaximum (std::atomic<float>& maximum, float value) noexcept
 {
@@ -236,7 +239,8 @@ void MZ48AudioProcessor::runListenRoundTrip (juce::AudioBuffer<float>& buffer, i
 void MZ48AudioProcessor::detectAutoTrim()
 {
     const auto state = engine.getLearner().learnState;
-    if (state == mz48::learnLocked && previousLearnState == mz48::learnListening && calibrationPeak > 0.0001f)
+    if (state == mz48::learnLocked && previousLearnState == mz48::learnListening &&
+        calibrationPeak > calibrationPeakMinimum)
     {
         const float peakDb =
             calibrationPeak > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (calibrationPeak)) : -100.0f;

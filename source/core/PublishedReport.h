@@ -19,13 +19,13 @@ struct PublishedReport
     /** Seconds of those with signal (short-term loudness above -60 LUFS): what the checks
         count as heard. */
     std::atomic<float> heardSeconds{0.0f};
-    std::atomic<float> truePeakDb{-120.0f};
+    std::atomic<float> truePeakDb{mz48::floorDb};
     std::atomic<float> lowCorrelation{1.0f};
-    std::atomic<float> lowSideDb{-120.0f};
+    std::atomic<float> lowSideDb{mz48::floorDb};
     std::atomic<float> harshPerMinute{0.0f};
     std::atomic<float> harshHz{0.0f};
     std::atomic<float> plrDb{0.0f};
-    std::atomic<float> inputPeakDb{-120.0f};
+    std::atomic<float> inputPeakDb{mz48::floorDb};
     std::atomic<float> guardMaxDb{0.0f};
     std::atomic<float> toneSeconds{0.0f};
     std::atomic<float> toneLowDb{0.0f};
@@ -35,7 +35,7 @@ struct PublishedReport
     std::atomic<float> tonePeakDb{0.0f};
     std::atomic<float> tonePeakHz{0.0f};
     std::atomic<juce::int64> time{0};
-    std::atomic<float> streamedPeakDb{-120.0f};
+    std::atomic<float> streamedPeakDb{mz48::floorDb};
     std::atomic<float> streamedSeconds{0.0f};
 
     /** One float figure: its state attribute, its place in the record and in the published copy.

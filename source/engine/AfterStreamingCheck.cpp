@@ -1,4 +1,5 @@
 #include "engine/AfterStreamingCheck.h"
+#include "engine/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@ namespace
 /** The round trip's start-up never counts, nor these seconds after it. */
 constexpr double settleSeconds = 0.05;
 
-/** Peak readings never go below this, in dB. */
-constexpr float floorDb = -120.0f;
 } // namespace
 
 AfterStreamingCheck::AfterStreamingCheck() : juce::Thread ("MZ-48 After streaming") {}

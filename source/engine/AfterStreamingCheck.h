@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Decibels.h"
 #include "engine/OpusRoundTrip.h"
 #include "engine/meters/TruePeakMeter.h"
 
@@ -38,7 +39,7 @@ public:
 
     /** True peak after the round trip in dBTP, measured as the output's (BS.1770), -120 until
         a peak has counted; written by whoever holds the lock, read by the processor without it. */
-    std::atomic<float> streamedPeakDb{-120.0f};
+    std::atomic<float> streamedPeakDb{floorDb};
 
     /** Seconds measured since the last reset, written with streamedPeakDb. */
     std::atomic<float> streamedSeconds{0.0f};

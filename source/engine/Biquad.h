@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Decibels.h"
+
 #include <cmath>
 
 namespace mz48
@@ -68,17 +70,5 @@ void designHighShelf (Biquad& section, double sampleRate, double frequency, doub
 
 /** The one-pole smoothing coefficient c(t) = exp(-1 / (t · rate)) of a time constant in seconds. */
 float onePoleCoefficient (double seconds, double sampleRate) noexcept;
-
-/** dB to linear gain, exp(dB · ln10/20) in single precision. */
-inline float dbToGain (float db) noexcept
-{
-    return std::exp (db * 0.115129255f);
-}
-
-/** 20 log10 of a linear peak, -120 at or below 1e-6. */
-inline float peakDb (float peak) noexcept
-{
-    return peak > 1e-6f ? 20.0f * std::log10 (peak) : -120.0f;
-}
 
 } // namespace mz48

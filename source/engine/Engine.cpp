@@ -8,6 +8,10 @@ namespace mz48
 namespace
 {
 constexpr int subBlockLength = 32;
+/** What the de-harsh stage removes is heard +12 dB up. */
+constexpr float removalListenGain = 3.981f;
+/** The WEIGHT activity is full at this weight level, -15 dB. */
+constexpr float fullWeightLevel = 0.1778f;
 } // namespace
 
 Engine::Engine() = default;
@@ -64,7 +68,7 @@ void Engine::resetMeasurements()
 {
     seconds = 0.0;
     heardSeconds = 0.0;
-    truePeakDb = -120.0f;
+    truePeakDb = floorDb;
     guard.resetFigures();
     deHarsh.resetEvents();
 
@@ -180,8 +184,8 @@ void Engine::processSubBlock (float* left, float* right, int n)
 
         if (listenSelect == selectDeHarshRemoval)
         {
-            left[i] = makeup * removedLeft * 3.981f;
-            right[i] = makeup * removedRight * 3.981f;
+            left[i] = makeup * removedLeft * removalListenGain;
+            right[i] = makeup * removedRight * removalListenGain;
         }
         else if (listenSelect == selectLowEnd)
         {
@@ -212,7 +216,7 @@ void Engine::setUpSubBlock (int n)
 void Engine::updateActivities (float tightenMax, float glueMax, float deHarshMax, bool heard)
 {
     stageActivity[0] = std::clamp (tightenMax * 0.25f, 0.0f, 1.0f);
-    stageActivity[1] = heard ? std::clamp (stageCurrent.weightLevel / 0.1778f, 0.0f, 1.0f) : 0.0f;
+    stageActivity[1] = heard ? std::clamp (stageCurrent.weightLevel / fullWeightLevel, 0.0f, 1.0f) : 0.0f;
     stageActivity[2] = std::clamp (glueMax / 2.5f, 0.0f, 1.0f);
     stageActivity[3] = std::clamp (deHarshMax * 0.25f, 0.0f, 1.0f);
     stageActivity[4] = heard ? std::clamp (stageCurrent.shineSideDb / 6.0f, 0.0f, 1.0f) : 0.0f;

@@ -138,7 +138,7 @@ private:
     // Figures the frame keeps itself.
     double seconds = 0.0;       ///< s processed
     double heardSeconds = 0.0;  ///< s processed with the short-term loudness above -60 LUFS
-    float truePeakDb = -120.0f; ///< dBTP of the final output
+    float truePeakDb = floorDb; ///< dBTP of the final output
 
     // Stage settings.
     StageSettings stageTarget;

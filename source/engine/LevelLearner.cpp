@@ -1,5 +1,6 @@
 #include "engine/LevelLearner.h"
 
+#include "engine/Decibels.h"
 #include "engine/chain/Cascade.h"
 #include "engine/meters/LoudnessMeter.h"
 
@@ -12,7 +13,7 @@ namespace mz48
 float percentileOf (const std::vector<float>& values, std::vector<float>& scratch, float fraction)
 {
     if (values.empty())
-        return -120.0f;
+        return floorDb;
 
     scratch.assign (values.begin(), values.end());
     const auto last = static_cast<float> (values.size() - 1);
@@ -158,7 +159,7 @@ float LevelLearner::songLoudnessOfRing() const noexcept
     }
     if (count == ringFill)
         return shortTermLufs;
-    return count > 0 ? static_cast<float> (loudnessOf (sum / count)) : -120.0f;
+    return count > 0 ? static_cast<float> (loudnessOf (sum / count)) : floorDb;
 }
 
 void LevelLearner::setLearnedLevel (float songLufs) noexcept

@@ -83,7 +83,7 @@ public:
     int louderCount = 0;           ///< consecutive listening blocks above learnedLufs + 1.5 after the first 100
     int relearnCount = 0;          ///< consecutive locked blocks above learnedLufs + 4, at most 100000
     float learnedLufs = -18.0f;    ///< LUFS the gain was learned from
-    float shortTermLufs = -120.0f; ///< LUFS of the last 3 s
+    float shortTermLufs = floorDb; ///< LUFS of the last 3 s
     float louderSum = 0.0f;        ///< sum of the short-term LUFS of the current louder run
     float learnedTrimDb = 0.0f;    ///< dB, -24..+12
     float learnedGain = 1.0f;      ///< linear, read by the chain

@@ -15,8 +15,8 @@ constexpr float toneHeardSeconds = 20.0f;
 constexpr float streamedHeardSeconds = 30.0f;
 
 /** The reset values of the peaks and of the low band's side level, dB: nothing measured yet. */
-constexpr float noPeakDb = -120.0f;
-constexpr float lowSideResetDb = -120.0f;
+constexpr float noPeakDb = floorDb;
+constexpr float lowSideResetDb = floorDb;
 
 /** One decimal, correctly rounded, ASCII hyphen for negatives. */
 juce::String f1 (float x)

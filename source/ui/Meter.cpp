@@ -1,6 +1,7 @@
 #include "ui/Meter.h"
 
 #include "core/ParameterSpec.h"
+#include "engine/Decibels.h"
 #include "ui/Fonts.h"
 #include "ui/PaintHelpers.h"
 #include "ui/Palette.h"
@@ -13,7 +14,6 @@ namespace mz48ui
 namespace
 {
 constexpr int cellCount = 32;
-constexpr float silenceDb = -120.0f;
 constexpr float barTop = 34.0f;
 constexpr float cellGap = 1.5f;
 
@@ -26,8 +26,8 @@ juce::String scaleLabel (float v)
 float meterLevelDb (float linearPeak)
 {
     // A non-finite peak would hold the bar full until the editor is reopened; treat it as silence.
-    if (!std::isfinite (linearPeak) || linearPeak <= 1.0e-6f)
-        return silenceDb;
+    if (!std::isfinite (linearPeak) || linearPeak <= mz48::floorGain)
+        return mz48::floorDb;
     return juce::jmax (20.0f * std::log10 (linearPeak), -100.0f);
 }
 

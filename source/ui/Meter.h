@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Decibels.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,7 +36,7 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
     float mark = -3.0f;                                    ///< marked level in dB, written by the owner
-    float longHold = -120.0f;                              ///< highest level of about the last 120 ticks, dB
+    float longHold = mz48::floorDb;                        ///< highest level of about the last 120 ticks, dB
     juce::String readout;                                  ///< text under the bar, written by the owner
     std::unique_ptr<juce::ParameterAttachment> attachment; ///< the parameter a draggable meter edits
     float value = 0.0f; ///< the parameter's value in dB as the owner last reported it
@@ -48,8 +50,8 @@ public:
 
 private:
     bool draggable;
-    float display = -120.0f;
-    float peakHold = -120.0f;
+    float display = mz48::floorDb;
+    float peakHold = mz48::floorDb;
     int peakHoldTicks = 0;
     int longHoldTicks = 0;
     float dragStartValue = 0.0f;
@@ -75,7 +77,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
 };
 
-/** A linear peak in dB for the meter: -120 for silence (<= 1e-6, or not finite), else at least -100. */
+/** A linear peak in dB for the meter: floorDb for silence (at or below floorGain, or not finite), else at least -100.
+ */
 float meterLevelDb (float linearPeak);
 
 /** dB to the fraction of the bar height: -36..-12 dB fill the lower 40 %, -12..0 dB the upper 60 %. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Decibels.h"
 #include "engine/StageSettings.h"
 
 #include <algorithm>
@@ -27,6 +28,9 @@ public:
         autoGainLimit = std::pow (10.0f, autoGainMaxDb * 0.05f);
     }
 
+    /** The auto gain stops this far under the guard's ceiling: +1 dB. */
+    static constexpr float headroom = 1.122f;
+
     /** One sample of both channels; ceiling is the guard's (linear). */
     void process (float& left, float& right, float ceiling) noexcept
     {
@@ -34,9 +38,9 @@ public:
         autoGainHold = peak > autoGainHold ? peak : autoGainHold * holdDecayCoeff;
 
         float target = 1.0f;
-        if (autoGainMaxDb > 0.005f && autoGainHold > 1e-6f)
+        if (autoGainMaxDb > 0.005f && autoGainHold > floorGain)
         {
-            const float room = ceiling / (1.122f * autoGainHold);
+            const float room = ceiling / (headroom * autoGainHold);
             if (room >= 1.0f)
                 target = std::min (autoGainLimit, room);
         }

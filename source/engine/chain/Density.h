@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Decibels.h"
 #include "engine/StageSettings.h"
 
 #include <algorithm>
@@ -22,25 +23,30 @@ public:
 
     void setUpSubBlock (const StageSettings& settings) noexcept { densityAmount = settings.densityAmount; }
 
+    /** The level the curve is measured against, -18 dB under the makeup. */
+    static constexpr float referenceGain = 0.1259f;
+    /** The curve's scale never comes under +8 dB above that reference. */
+    static constexpr float scaleFloorGain = 2.512f;
+
     /** One sample of both channels; makeup is the gain applied just before (it sets the reference). */
     void process (float& left, float& right, float makeup) noexcept
     {
         const float peak = std::max (std::abs (left), std::abs (right));
         densityHold = peak > densityHold ? peak : densityHold * holdDecayCoeff;
 
-        const float ref = 0.1259f * makeup;
+        const float ref = referenceGain * makeup;
         float w = 0.0f;
-        if (densityAmount > 0.0005f && densityHold > 1e-6f && ref > 1e-9f)
+        if (densityAmount > 0.0005f && densityHold > floorGain && ref > 1e-9f)
         {
             const float ratio = densityHold / ref;
-            const float level = ratio > 1e-6f ? 20.0f * std::log10 (ratio) : -120.0f;
+            const float level = peakDb (ratio);
             w = std::clamp ((13.0f - level) * 0.25f, 0.0f, 1.0f);
         }
         densityWeight = w + (densityWeight - w) * densityWeightCoeff;
 
         const float amount = densityAmount * densityWeight;
         if (amount > 0.0005f)
-            applyCurve (left, right, amount, std::max (2.512f * ref, densityHold));
+            applyCurve (left, right, amount, std::max (scaleFloorGain * ref, densityHold));
         else
             densityPrePower = densityPostPower = 0.0f;
     }

@@ -53,8 +53,8 @@ void GuardLimiter::resetFigures() noexcept
 
 void GuardLimiter::setUpSubBlock (int bounceFor) noexcept
 {
-    guardCeiling = 0.9772f * nolq::ceilingPairFor (bounceFor != 0).ceiling;
-    guardFloor = 0.5012f * guardCeiling;
+    guardCeiling = ceilingUnderClip * nolq::ceilingPairFor (bounceFor != 0).ceiling;
+    guardFloor = floorUnderCeiling * guardCeiling;
 }
 
 bool GuardLimiter::isFinite() const noexcept

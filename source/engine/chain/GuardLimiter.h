@@ -33,13 +33,23 @@ public:
     /** Ceiling and floor for the sub-block: "bounceFor" 1 Mastering, 0 Streaming. */
     void setUpSubBlock (int bounceFor) noexcept;
 
+    /** The threshold follows the input this far above it: +1 dB. */
+    static constexpr float inputMargin = 1.122f;
+    /** The ceiling under the bounce target's clip ceiling: -0.2 dB. */
+    static constexpr float ceilingUnderClip = 0.9772f;
+    /** The threshold never goes under the ceiling by more than -6 dB. */
+    static constexpr float floorUnderCeiling = 0.5012f;
+    /** A box average under this (-0.18 dB) counts as limiting, for the slow release. */
+    static constexpr float limitingBelow = 0.98f;
+
     /** One sample of both channels; inputPeak is the trimmed input's, makeup and autoGain the
         gains the chain applied on its way here. */
     void process (float& left, float& right, float inputPeak, float makeup, float autoGain) noexcept
     {
         followInput (inputPeak);
 
-        const float threshold = std::min (guardCeiling, std::max (guardFloor, 1.122f * inputTrack * makeup * autoGain));
+        const float threshold =
+            std::min (guardCeiling, std::max (guardFloor, inputMargin * inputTrack * makeup * autoGain));
         // Against the threshold, the sample as before; against the ceiling, the true peak.
         const auto peaks = truePeakDetector.push (left, right);
         float required = peaks.sample > threshold ? threshold / peaks.sample : 1.0f;
@@ -51,7 +61,7 @@ public:
         guardDelayRight[write] = right;
 
         const float average = guardBox.push (required);
-        const float limiting = average < 0.98f ? 1.0f : 0.0f;
+        const float limiting = average < limitingBelow ? 1.0f : 0.0f;
         guardReleaseFlag = limiting + (guardReleaseFlag - limiting) * guardFlagCoeff;
 
         if (guardGain > average)

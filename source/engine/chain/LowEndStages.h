@@ -18,6 +18,11 @@ namespace mz48
 class LowEndStages
 {
 public:
+    /** How far over its level each added band may peak before its headroom clamp pulls it in:
+        WEIGHT +0.3 dB, the 100 Hz bell +0.83 dB. */
+    static constexpr float weightMargin = 1.035f;
+    static constexpr float bellMargin = 1.1f;
+
     /** Time constants for the rate, the static filters designed; then the start state. */
     void prepare (double sampleRate);
 
@@ -48,12 +53,12 @@ public:
 
         tightenShelf.process (left, right);
 
-        headroomClamp (weightEnvelope, weightScale, 1.035f, weightReleaseCoeff, clampRiseCoeff, left, right,
+        headroomClamp (weightEnvelope, weightScale, weightMargin, weightReleaseCoeff, clampRiseCoeff, left, right,
                        harmonicLeft, harmonicRight);
 
         float bellLeft = left, bellRight = right;
         if (lowBell.process (bellLeft, bellRight))
-            headroomClamp (bellEnvelope, bellScale, 1.1f, clampReleaseCoeff, clampRiseCoeff, left, right,
+            headroomClamp (bellEnvelope, bellScale, bellMargin, clampReleaseCoeff, clampRiseCoeff, left, right,
                            bellLeft - left, bellRight - right);
         else
             bellScale = 1.0f;

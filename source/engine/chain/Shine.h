@@ -11,6 +11,10 @@ namespace mz48
 class Shine
 {
 public:
+    /** How far over its level the added shine may peak before its headroom clamp pulls it in:
+        +0.83 dB. */
+    static constexpr float margin = 1.1f;
+
     /** Time constants for the rate, the shelves designed flat; then the start state. */
     void prepare (double sampleRate);
 
@@ -33,7 +37,7 @@ public:
 
         const float addLeft = (midOut + sideOut) - left;
         const float addRight = (midOut - sideOut) - right;
-        headroomClamp (shineEnvelope, shineScale, 1.1f, clampReleaseCoeff, clampRiseCoeff, left, right, addLeft,
+        headroomClamp (shineEnvelope, shineScale, margin, clampReleaseCoeff, clampRiseCoeff, left, right, addLeft,
                        addRight);
     }
 

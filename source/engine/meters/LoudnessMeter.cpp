@@ -26,8 +26,8 @@ void LoudnessMeter::reset() noexcept
     gatedSum = 0.0;
     gatedCount = 0;
     plrDb = 0.0f;
-    inputPeakDb = -120.0f;
-    integratedLufs = -120.0f;
+    inputPeakDb = floorDb;
+    integratedLufs = floorDb;
 }
 
 void LoudnessMeter::process (const float* left, const float* right, int n) noexcept

@@ -54,8 +54,8 @@ private:
     double gatedSum = 0.0;                ///< mean squares of all blocks above -70 LUFS
     int gatedCount = 0;                   ///< number of such blocks
     float plrDb = 0.0f;
-    float inputPeakDb = -120.0f; ///< dBFS of the trimmed input
-    float integratedLufs = -120.0f;
+    float inputPeakDb = floorDb; ///< dBFS of the trimmed input
+    float integratedLufs = floorDb;
 };
 
 } // namespace mz48

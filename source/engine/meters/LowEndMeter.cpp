@@ -19,7 +19,7 @@ void LowEndMeter::reset() noexcept
     clearStates (lowMeterFilter);
     lowLL = lowRR = lowLR = 0.0;
     lowCorrelation = 1.0f;
-    lowSideDb = -120.0f;
+    lowSideDb = floorDb;
 }
 
 void LowEndMeter::updateFigures() noexcept

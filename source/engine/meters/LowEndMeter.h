@@ -41,7 +41,7 @@ private:
     Biquad lowMeterFilter[4]; ///< 90 Hz: left 1, left 2, right 1, right 2
     double lowLL = 0.0, lowRR = 0.0, lowLR = 0.0;
     float lowCorrelation = 1.0f;
-    float lowSideDb = -120.0f;
+    float lowSideDb = floorDb;
 };
 
 } // namespace mz48
