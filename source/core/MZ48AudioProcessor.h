@@ -64,7 +64,6 @@ public:
     /** What a test may look at of the audio path; the test peer plants state. */
     const mz48::Engine& getEngine() const noexcept { return engine; }
     const nolq::SoftClipper& getSoftClipper() const noexcept { return softClipper; }
-    const nolq::TruePeakCeiling& getTruePeakCeiling() const noexcept { return truePeakCeiling; }
     const nolq::DryPath& getDryPath() const noexcept { return dryPath; }
     const mz48::AfterStreamingCheck& getAfterStreamingCheck() const noexcept { return afterStreamingCheck; }
     const nolq::StateBlock& getStateBlock() const noexcept { return stateBlock; }

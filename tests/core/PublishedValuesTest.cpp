@@ -1,6 +1,5 @@
 #include "core/MZ48AudioProcessor.h"
 #include "core/Parameters.h"
-#include "support/EngineTestPeer.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorTestPeer.h"
 
@@ -184,7 +183,7 @@ TEST_F (PublishedValuesTest, learnerAndActivityArePublishedEveryBlock)
         EXPECT_EQ (processor->stageActivity[i].load(), processor->getEngine().getStageActivity()[i]);
     EXPECT_FALSE (processor->relearnSuggested.load());
 
-    mz48::EngineTestPeer::learner (MZ48AudioProcessorTestPeer::engine (*processor)).relearnCount = 200;
+    MZ48AudioProcessorTestPeer::setRelearnCount (*processor, 200);
     run (0.01, silence);
     EXPECT_TRUE (processor->relearnSuggested.load());
     EXPECT_EQ (processor->report.seconds.load(), static_cast<float> (processor->getEngine().getSeconds()));

@@ -1,10 +1,10 @@
-#include "ChainStagesSupport.h"
+#include "engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace chainstages;
+using namespace enginetests;
 
 namespace
 {
@@ -29,7 +29,7 @@ std::ostream& operator<< (std::ostream& os, const BalanceCase& c)
     return os << c.name << " at " << c.rate << " Hz";
 }
 
-class ToneBalance : public ChainStageTest<BalanceCase>
+class ToneBalance : public EngineFixtureWith<BalanceCase>
 {
 };
 
@@ -115,7 +115,7 @@ std::ostream& operator<< (std::ostream& os, const HarmonicCase& c)
     return os << c.name << " at " << c.rate << " Hz";
 }
 
-class AddedHarmonic : public ChainStageTest<HarmonicCase>
+class AddedHarmonic : public EngineFixtureWith<HarmonicCase>
 {
 };
 
@@ -175,7 +175,7 @@ Stereo lowBurst (double rate, int start, bool withClick)
     return audio;
 }
 
-class TransientHold : public ChainStageTest<double>
+class TransientHold : public EngineFixtureWith<double>
 {
 };
 

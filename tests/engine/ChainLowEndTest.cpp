@@ -1,6 +1,7 @@
-#include "engine/ChainTestFixture.h"
+#include "engine/EngineFixture.h"
 
-using enginetests::ChainTest;
+using ChainTest = enginetests::EngineFixture;
+using enginetests::makeEngine;
 using enginetests::releaseResidue;
 using enginetests::silenceResidue;
 using enginetests::twoPi;
@@ -12,7 +13,7 @@ TEST_F (ChainTest, steadyLowToneSettlesTheTightenAmount)
     // Once both low powers agree x = 1 dB, so the amount is 0.6667 x 16 / 12 = 0.889 dB and
     // the shelf sits at 0.9 x average - amount = -0.089 dB.
     const double rate = 22050.0;
-    auto engine = makeEngine (5.0f, rate);
+    auto engine = makeEngine (rate, 5.0f);
     const int n = static_cast<int> (20 * rate);
     auto left = sine (n, 60.0, rate, 0.3f);
     auto right = left;
@@ -23,7 +24,7 @@ TEST_F (ChainTest, steadyLowToneSettlesTheTightenAmount)
 
 TEST_F (ChainTest, silenceFromTheStartLeavesTightenAtRest)
 {
-    auto engine = makeEngine (10.0f);
+    auto engine = makeEngine (48000.0, 10.0f);
     std::vector<float> left (48000, 0.0f), right (48000, 0.0f);
     engine->process (left.data(), right.data(), 48000);
     EXPECT_EQ (engine->getLowEnd().getTightenAmountDb(), 0.0f);
@@ -33,7 +34,7 @@ TEST_F (ChainTest, silenceFromTheStartLeavesTightenAtRest)
 
 TEST_F (ChainTest, longSoakThenSilenceLeavesNoDrift)
 {
-    auto engine = makeEngine (10.0f);
+    auto engine = makeEngine (48000.0, 10.0f);
     engine->bounceFor = 1;
     const int block = 48000;
     for (int second = 0; second < 20; ++second)
@@ -69,8 +70,8 @@ TEST_F (ChainTest, noTransientHoldIsRecentRightAfterAPrepare)
     for (const double rate : {44100.0, 48000.0, 96000.0, 176400.0, 192000.0})
     {
         SCOPED_TRACE (rate);
-        auto fresh = makeEngine (5.0f, rate);
-        auto rested = makeEngine (5.0f, rate);
+        auto fresh = makeEngine (rate, 5.0f);
+        auto rested = makeEngine (rate, 5.0f);
         const int block = 512;
         const int restBlocks = static_cast<int> (9.0 * rate) / block;
         for (int b = 0; b < restBlocks; ++b)
@@ -116,7 +117,7 @@ TEST_F (ChainTest, autoGainReachesItsTargetAndFinishZeroGivesTheInputBack)
     for (const double rate : {48000.0, 192000.0})
     {
         SCOPED_TRACE (rate);
-        auto engine = makeEngine (10.0f, rate);
+        auto engine = makeEngine (rate, 10.0f);
         const int block = 4096;
         long position = 0;
         std::vector<float> input (block), left (block), right (block);

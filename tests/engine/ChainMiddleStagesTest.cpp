@@ -1,8 +1,8 @@
-#include "ChainStagesSupport.h"
+#include "engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace chainstages;
+using namespace enginetests;
 
 namespace
 {
@@ -35,7 +35,7 @@ std::ostream& operator<< (std::ostream& os, const CapCase& c)
     return os << "finish " << c.finish << " at " << c.rate << " Hz";
 }
 
-class DeHarshSumCap : public ChainStageTest<CapCase>
+class DeHarshSumCap : public EngineFixtureWith<CapCase>
 {
 };
 
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P (ChainStages, DeHarshSumCap,
                           testing::Values (CapCase{48000.0, 10.0f}, CapCase{44100.0, 7.0f}, CapCase{192000.0, 5.0f}));
 
 //==============================================================================
-class DeHarshListen : public ChainStageTest<double>
+class DeHarshListen : public EngineFixtureWith<double>
 {
 };
 
@@ -90,7 +90,7 @@ TEST_P (DeHarshListen, whatIsRemovedIsHeardTwelveDecibelsUp)
 INSTANTIATE_TEST_SUITE_P (ChainStages, DeHarshListen, testing::Values (48000.0, 96000.0));
 
 //==============================================================================
-class GlueRelease : public ChainStageTest<double>
+class GlueRelease : public EngineFixtureWith<double>
 {
 };
 
@@ -116,7 +116,7 @@ TEST_P (GlueRelease, theSlowReleaseHoldsTheReductionForOneAndAHalfSeconds)
 INSTANTIATE_TEST_SUITE_P (ChainStages, GlueRelease, testing::Values (48000.0, 192000.0));
 
 //==============================================================================
-class DcBlocker : public ChainStageTest<double>
+class DcBlocker : public EngineFixtureWith<double>
 {
 };
 

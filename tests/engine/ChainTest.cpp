@@ -1,7 +1,15 @@
-#include "engine/ChainTestFixture.h"
+#include "engine/EngineFixture.h"
 
-using enginetests::ChainTest;
+#include "core/CeilingPair.h"
+#include "engine/SoftKneeReduction.h"
+
+#include <gtest/gtest.h>
+
+using ChainTest = enginetests::EngineFixture;
+using enginetests::amplitudeAt;
+using enginetests::makeEngine;
 using enginetests::releaseResidue;
+using enginetests::rms;
 using enginetests::silenceResidue;
 using enginetests::twoPi;
 using testsignals::noise;
@@ -9,7 +17,7 @@ using testsignals::sine;
 
 TEST_F (ChainTest, finishZeroIsTheInputDelayedByTheLookahead)
 {
-    auto engine = makeEngine (0.0f);
+    auto engine = makeEngine (48000.0, 0.0f);
     const int n = 24000;
     // White noise peaks up to about 4 dB higher between its samples: at 0.4 its true peak stays
     // under the guard's ceiling.
@@ -35,7 +43,7 @@ TEST_F (ChainTest, guardCatchesALoneSampleWithALinearRamp)
     for (const int bounceFor : {0, 1})
     {
         SCOPED_TRACE (bounceFor);
-        auto engine = makeEngine (0.0f);
+        auto engine = makeEngine (48000.0, 0.0f);
         engine->bounceFor = bounceFor;
         const int k = engine->getGuard().getLookahead();
         const int box = engine->getGuard().getBoxLength();
@@ -89,7 +97,7 @@ TEST_F (ChainTest, aFullScaleSineNeverExceedsTheGuardCeiling)
         for (const float finish : {0.0f, 5.0f, 10.0f})
         {
             SCOPED_TRACE (testing::Message() << "bounceFor " << bounceFor << ", finish " << finish);
-            auto engine = makeEngine (finish);
+            auto engine = makeEngine (48000.0, finish);
             engine->bounceFor = bounceFor;
             const int n = 96000;
             auto left = sine (n, 997.0, 48000.0, 1.0f);
@@ -124,7 +132,7 @@ TEST_F (ChainTest, glueReductionFollowsTheKnee)
     for (const auto& level : levels)
     {
         SCOPED_TRACE (level.amplitude);
-        auto engine = makeEngine (5.0f);
+        auto engine = makeEngine (48000.0, 5.0f);
         const int n = 96000;
         auto left = sine (n, 1000.0, 48000.0, level.amplitude);
         auto right = left;
@@ -141,7 +149,7 @@ TEST_F (ChainTest, saturateSwitchRaisesTheSecondHarmonic)
     double harmonic[2]{};
     for (const bool on : {false, true})
     {
-        auto engine = makeEngine (10.0f);
+        auto engine = makeEngine (48000.0, 10.0f);
         engine->saturate = on;
         const int n = 96000;
         auto left = sine (n, 1000.0, 48000.0, 0.25f);
@@ -157,7 +165,7 @@ TEST_F (ChainTest, saturateChangesNothingAtFinishZero)
     std::vector<float> out[2][2];
     for (const bool on : {false, true})
     {
-        auto engine = makeEngine (0.0f);
+        auto engine = makeEngine (48000.0, 0.0f);
         engine->saturate = on;
         auto& left = out[on][0];
         auto& right = out[on][1];
@@ -173,7 +181,7 @@ TEST_F (ChainTest, monoStaysMonoBitForBit)
 {
     for (const float finish : {3.0f, 10.0f})
     {
-        auto engine = makeEngine (finish);
+        auto engine = makeEngine (48000.0, finish);
         engine->saturate = true;
         engine->balance = finish > 5.0f ? -5.0f : 5.0f;
         auto left = noise (48000, 0.7f, 31);
@@ -197,7 +205,7 @@ TEST_F (ChainTest, sideLowCutRemovesTheLowSide)
     for (const auto& tone : tones)
     {
         SCOPED_TRACE (tone.frequency);
-        auto engine = makeEngine (10.0f);
+        auto engine = makeEngine (48000.0, 10.0f);
         const int n = 96000;
         auto left = sine (n, tone.frequency, 48000.0, 0.1f);
         std::vector<float> right (left.size());
@@ -216,7 +224,7 @@ TEST_F (ChainTest, sideLowCutRemovesTheLowSide)
 
 TEST_F (ChainTest, lowEndTapIsTheInputThroughFourLowPassesUndelayed)
 {
-    auto engine = makeEngine (5.0f);
+    auto engine = makeEngine (48000.0, 5.0f);
     engine->listenSelect = mz48::selectLowEnd;
     const int n = 4800;
     const auto inLeft = noise (n, 0.5f, 41);
@@ -243,7 +251,7 @@ TEST_F (ChainTest, lowEndTapIsTheInputThroughFourLowPassesUndelayed)
 
 TEST_F (ChainTest, deHarshTapIsSilentUntilACutAndThenCarriesIt)
 {
-    auto engine = makeEngine (5.0f);
+    auto engine = makeEngine (48000.0, 5.0f);
     engine->listenSelect = mz48::selectDeHarshRemoval;
     const int n = 48000;
     auto left = sine (n, 440.0, 48000.0, 0.3f);

@@ -1,8 +1,6 @@
 // The engine's figures handed over as one bounce report, each from the part that measures it.
 
-#include "engine/Engine.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +36,15 @@ void fillMix (std::vector<float>& left, std::vector<float>& right, double rate)
         right[i] = fade * (kick + chord + noise (generator) + whistle - side);
     }
 }
+
+using EngineReport = enginetests::EngineFixture;
 } // namespace
 
-TEST (EngineReport, handsOverEveryFigureOfItsPartsWithTheStreamedOnesAtTheirResetValues)
+TEST_F (EngineReport, handsOverEveryFigureOfItsPartsWithTheStreamedOnesAtTheirResetValues)
 {
-    const juce::ScopedNoDenormals noDenormals;
     constexpr double rate = 44100.0;
-    mz48::Engine engine;
-    engine.prepare (rate, 512);
-    engine.lockLearnedLevel (0.0f, -18.0f);
-    engine.finish = 10.0f;
+    const auto made = enginetests::makeEngine (rate, 10.0f);
+    auto& engine = *made;
 
     std::vector<float> left (static_cast<size_t> (3.3 * rate)), right (left.size());
     fillMix (left, right, rate);

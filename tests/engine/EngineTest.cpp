@@ -1,8 +1,4 @@
-#include "engine/Engine.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include "support/TestSignals.h"
+#include "engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,31 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
-namespace
-{
+using EngineTest = enginetests::EngineFixture;
+using enginetests::makeEngine;
 using testsignals::noise;
-
-/** An engine prepared under flush-to-zero, as the processor runs it, with the learned level
-    pinned so that every run is deterministic. */
-class EngineTest : public testing::Test
-{
-protected:
-    std::unique_ptr<mz48::Engine> makeEngine (double rate, int blockSize = 512, float finish = 5.0f)
-    {
-        auto engine = std::make_unique<mz48::Engine>();
-        engine->prepare (rate, blockSize);
-        engine->lockLearnedLevel (0.0f, -18.0f);
-        engine->finish = finish;
-        return engine;
-    }
-
-    juce::ScopedNoDenormals noDenormals;
-};
-} // namespace
 
 TEST_F (EngineTest, lookaheadAndImpulseDelayFollowTheRate)
 {
@@ -47,7 +24,7 @@ TEST_F (EngineTest, lookaheadAndImpulseDelayFollowTheRate)
     for (const auto& r : rates)
     {
         SCOPED_TRACE (r.rate);
-        auto engine = makeEngine (r.rate, 512, 0.0f);
+        auto engine = makeEngine (r.rate, 0.0f);
         EXPECT_EQ (engine->getGuard().getLookahead(), r.k);
 
         std::vector<float> left (256, 0.0f), right (256, 0.0f);
@@ -68,11 +45,11 @@ TEST_F (EngineTest, callLengthsDoNotChangeTheOutput)
     const auto inputLeft = noise (total, 0.5f, 1);
     const auto inputRight = noise (total, 0.5f, 2);
 
-    auto whole = makeEngine (48000.0, 512);
+    auto whole = makeEngine (48000.0, 5.0f);
     auto left = inputLeft, right = inputRight;
     whole->process (left.data(), right.data(), total); // split into pieces of 512 inside
 
-    auto pieces = makeEngine (48000.0, 512);
+    auto pieces = makeEngine (48000.0, 5.0f);
     auto pieceLeft = inputLeft, pieceRight = inputRight;
     const int lengths[]{1, 7, 32, 33, 100, 511, 512, 31, 64, 3};
     int offset = 0;
@@ -94,7 +71,7 @@ TEST_F (EngineTest, callLengthsDoNotChangeTheOutput)
 
 TEST_F (EngineTest, aLongCallIsSplitAtTheScratchSize)
 {
-    auto engine = makeEngine (48000.0, 512);
+    auto engine = makeEngine (48000.0, 5.0f);
     std::vector<float> left (1000, 0.1f), right (1000, 0.1f);
     engine->process (left.data(), right.data(), 1000);
     EXPECT_DOUBLE_EQ (engine->getSeconds(), 1000.0 / 48000.0);
@@ -104,7 +81,7 @@ TEST_F (EngineTest, aLongCallIsSplitAtTheScratchSize)
 
 TEST_F (EngineTest, inputGainGlidesWithTwentyMilliseconds)
 {
-    auto engine = makeEngine (48000.0, 512, 0.0f);
+    auto engine = makeEngine (48000.0, 0.0f);
     engine->inGainTarget = 0.5f;
     std::vector<float> left (512, 1.0f), right (512, 1.0f);
     engine->process (left.data(), right.data(), 512);
@@ -124,7 +101,7 @@ TEST_F (EngineTest, inputGainGlidesWithTwentyMilliseconds)
 
 TEST_F (EngineTest, zeroOrNegativeCountsChangeNothing)
 {
-    auto engine = makeEngine (48000.0);
+    auto engine = makeEngine (48000.0, 5.0f);
     std::vector<float> left (64, 0.3f), right (64, -0.3f);
     engine->process (left.data(), right.data(), 64);
     engine->inGainTarget = 0.25f;
@@ -149,7 +126,7 @@ TEST_F (EngineTest, zeroOrNegativeCountsChangeNothing)
 
 TEST_F (EngineTest, firstSubBlockJumpsThenSettingsGlide)
 {
-    auto engine = makeEngine (48000.0, 512, 0.0f);
+    auto engine = makeEngine (48000.0, 0.0f);
     std::vector<float> left (32, 0.0f), right (32, 0.0f);
     engine->process (left.data(), right.data(), 32);
     EXPECT_FALSE (engine->isFirstRun());
@@ -182,7 +159,7 @@ TEST_F (EngineTest, firstSubBlockJumpsThenSettingsGlide)
 
 TEST_F (EngineTest, thirtyThreeSamplesRunTwoSubBlocks)
 {
-    auto engine = makeEngine (48000.0, 512, 0.0f);
+    auto engine = makeEngine (48000.0, 0.0f);
     std::vector<float> left (33, 0.0f), right (33, 0.0f);
     engine->process (left.data(), right.data(), 32);
 
@@ -196,7 +173,7 @@ TEST_F (EngineTest, thirtyThreeSamplesRunTwoSubBlocks)
 
 TEST_F (EngineTest, toneBandsAboveTheCapAreDisabled)
 {
-    auto engine = makeEngine (22050.0);
+    auto engine = makeEngine (22050.0, 5.0f);
     for (int i = 0; i < mz48::numToneBands; ++i)
     {
         const auto& band = engine->getToneAnalyser().getBand (i);
@@ -209,7 +186,7 @@ TEST_F (EngineTest, toneBandsAboveTheCapAreDisabled)
 
 TEST_F (EngineTest, finishZeroBypassesEveryToneFilter)
 {
-    auto engine = makeEngine (48000.0, 512, 0.0f);
+    auto engine = makeEngine (48000.0, 0.0f);
     std::vector<float> left (32, 0.1f), right (32, 0.1f);
     engine->process (left.data(), right.data(), 32);
     EXPECT_EQ (engine->getLowEnd().getLowBellAppliedDb(), 0.0f);
@@ -220,7 +197,7 @@ TEST_F (EngineTest, finishZeroBypassesEveryToneFilter)
 
 TEST_F (EngineTest, toneFiltersAreRedesignedOnlyPastTheStep)
 {
-    auto engine = makeEngine (48000.0, 512, 5.0f);
+    auto engine = makeEngine (48000.0, 5.0f);
     std::vector<float> left (32, 0.0f), right (32, 0.0f);
     engine->process (left.data(), right.data(), 32);
     EXPECT_FLOAT_EQ (engine->getLowEnd().getLowBellAppliedDb(), 2.0f);
@@ -247,7 +224,7 @@ TEST_F (EngineTest, toneFiltersAreRedesignedOnlyPastTheStep)
 
 TEST_F (EngineTest, silenceShowsNoWeightOrShine)
 {
-    auto engine = makeEngine (48000.0, 512, 10.0f);
+    auto engine = makeEngine (48000.0, 10.0f);
     std::vector<float> left (512, 0.0f), right (512, 0.0f);
     engine->process (left.data(), right.data(), 512);
     EXPECT_EQ (engine->getStageActivity()[1], 0.0f);
@@ -263,7 +240,7 @@ TEST_F (EngineTest, everyRateGivesFiniteBoundedOutputAtFullFinish)
         SCOPED_TRACE (rate);
         for (const float balance : {-5.0f, 0.0f, 5.0f})
         {
-            auto engine = makeEngine (rate, 512, 10.0f);
+            auto engine = makeEngine (rate, 10.0f);
             engine->balance = balance;
             engine->saturate = true;
             engine->bounceFor = balance > 0.0f ? 1 : 0;
@@ -332,9 +309,9 @@ TEST_F (EngineTest, aNonFiniteStateIsClearedWithinOneSubBlock)
     const double rate = 48000.0;
     const int n = static_cast<int> (2.5 * rate);
     const auto clean = testsignals::sine (n, 440.0, rate, 0.3f);
-    const auto runEngine = [this] (std::vector<float> left, std::vector<float> right)
+    const auto runEngine = [] (std::vector<float> left, std::vector<float> right)
     {
-        auto engine = makeEngine (48000.0);
+        auto engine = makeEngine (48000.0, 5.0f);
         const int length = static_cast<int> (left.size());
         for (int offset = 0; offset < length; offset += 512)
             engine->process (left.data() + offset, right.data() + offset, std::min (512, length - offset));
@@ -349,13 +326,7 @@ TEST_F (EngineTest, aNonFiniteStateIsClearedWithinOneSubBlock)
 
     for (size_t i = 0; i < output.size(); ++i)
         ASSERT_TRUE (std::isfinite (output[i])) << "sample " << i;
-    const auto rms = [] (const std::vector<float>& s, size_t from)
-    {
-        double sum = 0.0;
-        for (size_t i = from; i < s.size(); ++i)
-            sum += static_cast<double> (s[i]) * s[i];
-        return std::sqrt (sum / static_cast<double> (s.size() - from));
-    };
+    const auto rms = [] (const std::vector<float>& s, size_t from) { return enginetests::rms (s, from, s.size()); };
     const double expected = rms (reference, 48000);
     ASSERT_GT (expected, 0.1);
     EXPECT_NEAR (rms (output, restart + 48000), expected, 0.01 * expected);

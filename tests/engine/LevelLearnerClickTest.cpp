@@ -1,19 +1,14 @@
-#include "engine/Engine.h"
+#include "engine/EngineFixture.h"
 #include "support/EngineTestPeer.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
+using LevelLearning = enginetests::EngineFixture;
 using mz48::learnListening;
 using mz48::learnLocked;
 using mz48::learnWaiting;
@@ -37,7 +32,7 @@ TEST (PercentileOf, selectsTheElementOfTheAscendingOrder)
     EXPECT_EQ (values[1], 37.0f) << "the values themselves keep their order";
 }
 
-TEST (LevelLearning, aLoneClickDoesNotSetTheLevelOfTheSong)
+TEST_F (LevelLearning, aLoneClickDoesNotSetTheLevelOfTheSong)
 {
     // One raw sample far above the mix, while the learner waits: in the 3 s window it can
     // outweigh the music for 30 blocks, but it is not the level of the song.
@@ -67,8 +62,7 @@ TEST (LevelLearning, aLoneClickDoesNotSetTheLevelOfTheSong)
             SCOPED_TRACE (testing::Message() << rate << " Hz, " << c.name);
             const auto learn = [&] (float click)
             {
-                auto engine = std::make_unique<mz48::Engine>();
-                engine->prepare (rate, 512);
+                auto engine = enginetests::makeLearningEngine (rate);
                 const auto silence = static_cast<long> (c.silenceSeconds * rate);
                 const auto clickAt = static_cast<long> (c.clickSeconds * rate);
                 const auto total = silence + static_cast<long> (8.0 * rate);
@@ -87,7 +81,7 @@ TEST (LevelLearning, aLoneClickDoesNotSetTheLevelOfTheSong)
                         if (t == clickAt)
                             left[static_cast<size_t> (i)] = click;
                     }
-                    mz48::EngineTestPeer::learner (*engine).measureLearnInput (left.data(), right.data(), 512);
+                    mz48::EngineTestPeer::measureLearnInput (*engine, left.data(), right.data(), 512);
                     if (offset + 512 < silence)
                         listenedInSilence = listenedInSilence || engine->getLearner().learnState != learnWaiting;
                 }
@@ -104,7 +98,7 @@ TEST (LevelLearning, aLoneClickDoesNotSetTheLevelOfTheSong)
     }
 }
 
-TEST (LevelLearning, musicNeverCountsAsAClick)
+TEST_F (LevelLearning, musicNeverCountsAsAClick)
 {
     // Music spreads its energy over many samples, even a short hit in silence, so the click
     // rule leaves its short-term loudness exactly as it is.
@@ -130,21 +124,21 @@ TEST (LevelLearning, musicNeverCountsAsAClick)
         for (const auto& [name, signal] : signals)
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz, " << name);
-            mz48::Engine engine;
-            engine.prepare (rate, 512);
+            const auto engine = enginetests::makeLearningEngine (rate);
             std::vector<float> block (512);
             int clicks = 0;
             for (long offset = 0; offset < static_cast<long> (5.0 * rate); offset += 512)
             {
                 for (long i = 0; i < 512; ++i)
                     block[static_cast<size_t> (i)] = signal (offset + i, rate);
-                mz48::EngineTestPeer::learner (engine).measureLearnInput (block.data(), block.data(), 512);
-                clicks += engine.getLearner().ringClick[static_cast<size_t> ((engine.getLearner().ringIndex + 29) % 30)]
-                              ? 1
-                              : 0;
+                mz48::EngineTestPeer::measureLearnInput (*engine, block.data(), block.data(), 512);
+                clicks +=
+                    engine->getLearner().ringClick[static_cast<size_t> ((engine->getLearner().ringIndex + 29) % 30)]
+                        ? 1
+                        : 0;
             }
             EXPECT_EQ (clicks, 0);
-            EXPECT_EQ (mz48::EngineTestPeer::learner (engine).songLoudnessOfRing(), engine.getLearner().shortTermLufs);
+            EXPECT_EQ (engine->getLearner().songLoudnessOfRing(), engine->getLearner().shortTermLufs);
         }
     }
 }

@@ -1,21 +1,16 @@
-#include "engine/Engine.h"
+#include "engine/EngineFixture.h"
 #include "support/EngineTestPeer.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace
 {
+using mz48::EngineTestPeer;
 using mz48::learnListening;
 using mz48::learnLocked;
 using mz48::learnWaiting;
@@ -26,12 +21,12 @@ float meanSquareFor (double lufs)
     return static_cast<float> (std::pow (10.0, (lufs + 0.691) / 10.0));
 }
 
-class LevelLearnerTest : public testing::Test
+/** A learner at 48 kHz that starts from nothing, fed directly: whole 100 ms blocks of a sine
+    or block loudness without audio, and its ramp run sample by sample. */
+class LevelLearnerTest : public enginetests::EngineFixture
 {
 protected:
-    void SetUp() override { engine->prepare (48000.0, 512); }
-
-    mz48::LevelLearner& learner() { return mz48::EngineTestPeer::learner (*engine); }
+    const mz48::LevelLearner& learner() const { return engine->getLearner(); }
 
     /** Feeds `count` whole learner blocks of a stereo 1 kHz sine of peak `amplitude`. */
     void feedSine (float amplitude, int count)
@@ -45,14 +40,14 @@ protected:
                     amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 *
                                                               (sinePosition + i) / 48000.0));
             sinePosition += length;
-            learner().measureLearnInput (block.data(), block.data(), length);
+            EngineTestPeer::measureLearnInput (*engine, block.data(), block.data(), length);
         }
     }
 
     void feedBlocks (double lufs, int count)
     {
         for (int b = 0; b < count; ++b)
-            learner().addLearnBlock (meanSquareFor (lufs));
+            EngineTestPeer::addLearnBlock (*engine, meanSquareFor (lufs));
     }
 
     /** Brings a fresh learner into `state` with a steady -12 LUFS mix. */
@@ -65,13 +60,16 @@ protected:
         ASSERT_EQ (learner().learnState, state);
     }
 
+    void setLearnedLevel (float songLufs) { EngineTestPeer::setLearnedLevel (*engine, songLufs); }
+    float nextLearnedGain() { return EngineTestPeer::nextLearnedGain (*engine); }
+
     void runRamp (int samples)
     {
         for (int i = 0; i < samples; ++i)
-            learner().nextLearnedGain();
+            nextLearnedGain();
     }
 
-    std::unique_ptr<mz48::Engine> engine = std::make_unique<mz48::Engine>();
+    std::unique_ptr<mz48::Engine> engine = enginetests::makeLearningEngine (48000.0);
     long sinePosition = 0;
 };
 } // namespace
@@ -133,10 +131,9 @@ TEST_F (LevelLearnerTest, silenceAndQuietMixesNeverLeaveWaiting)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        engine = std::make_unique<mz48::Engine>();
-        engine->prepare (48000.0, 512);
+        engine = enginetests::makeLearningEngine (48000.0);
         for (int b = 0; b < 700; ++b)
-            learner().addLearnBlock (c.meanSquare);
+            EngineTestPeer::addLearnBlock (*engine, c.meanSquare);
         EXPECT_EQ (learner().learnState, learnWaiting);
         EXPECT_EQ (learner().listenCount, 0);
         EXPECT_TRUE (learner().history.empty());
@@ -167,7 +164,7 @@ TEST_F (LevelLearnerTest, shortTermLoudnessIsTheMeanOfTheLastThirtyBlocks)
 
 TEST_F (LevelLearnerTest, gainRampsLinearlyOverTwoSecondsAndEndsExactly)
 {
-    learner().setLearnedLevel (-12.0f);
+    setLearnedLevel (-12.0f);
     const float target = std::pow (10.0f, -0.3f);
     EXPECT_FLOAT_EQ (learner().gainTarget, target);
     EXPECT_EQ (learner().gainStepsLeft, 96000);
@@ -177,24 +174,24 @@ TEST_F (LevelLearnerTest, gainRampsLinearlyOverTwoSecondsAndEndsExactly)
     EXPECT_NEAR (learner().learnedGain, (1.0f + target) / 2.0f, 2e-3f);
     runRamp (47999);
     EXPECT_NE (learner().learnedGain, target);
-    EXPECT_EQ (learner().nextLearnedGain(), target) << "the last step lands on the target exactly";
-    EXPECT_EQ (learner().nextLearnedGain(), target);
+    EXPECT_EQ (nextLearnedGain(), target) << "the last step lands on the target exactly";
+    EXPECT_EQ (nextLearnedGain(), target);
     EXPECT_EQ (learner().gainStepsLeft, 0);
 
     // A new level in mid-ramp starts a fresh 2 s ramp from where the gain stands.
-    learner().setLearnedLevel (-30.0f);
+    setLearnedLevel (-30.0f);
     runRamp (1000);
     const float standing = learner().learnedGain;
-    learner().setLearnedLevel (-18.0f);
+    setLearnedLevel (-18.0f);
     EXPECT_EQ (learner().gainStepsLeft, 96000);
     EXPECT_FLOAT_EQ (learner().gainStep, (1.0f - standing) / 96000.0f);
 }
 
 TEST_F (LevelLearnerTest, extremeLevelsAreClampedInTheTrim)
 {
-    learner().setLearnedLevel (-50.0f);
+    setLearnedLevel (-50.0f);
     EXPECT_FLOAT_EQ (learner().learnedTrimDb, 12.0f);
-    learner().setLearnedLevel (10.0f);
+    setLearnedLevel (10.0f);
     EXPECT_FLOAT_EQ (learner().learnedTrimDb, -24.0f);
     engine->lockLearnedLevel (30.0f, -60.0f);
     EXPECT_FLOAT_EQ (learner().learnedTrimDb, 12.0f);
@@ -279,8 +276,7 @@ TEST_F (LevelLearnerTest, lockNowActsOnlyWhileListening)
     for (const int state : {learnWaiting, learnListening, learnLocked})
     {
         SCOPED_TRACE (state);
-        engine = std::make_unique<mz48::Engine>();
-        engine->prepare (48000.0, 512);
+        engine = enginetests::makeLearningEngine (48000.0);
         bringInto (state);
         const mz48::LevelLearner before = learner();
 
@@ -309,8 +305,7 @@ TEST_F (LevelLearnerTest, restartListensAgainAndKeepsTheLearnedGain)
     for (const int state : {learnWaiting, learnListening, learnLocked})
     {
         SCOPED_TRACE (state);
-        engine = std::make_unique<mz48::Engine>();
-        engine->prepare (48000.0, 512);
+        engine = enginetests::makeLearningEngine (48000.0);
         bringInto (state);
         runRamp (100000);
         const mz48::LevelLearner before = learner();
@@ -339,8 +334,7 @@ TEST_F (LevelLearnerTest, restoredLevelLocksAtOnceWithoutARamp)
     for (const int state : {learnWaiting, learnListening, learnLocked})
     {
         SCOPED_TRACE (state);
-        engine = std::make_unique<mz48::Engine>();
-        engine->prepare (48000.0, 512);
+        engine = enginetests::makeLearningEngine (48000.0);
         bringInto (state);
 
         engine->lockLearnedLevel (3.5f, -21.5f);
@@ -354,7 +348,7 @@ TEST_F (LevelLearnerTest, restoredLevelLocksAtOnceWithoutARamp)
         EXPECT_EQ (learner().listenCount, 600);
         EXPECT_EQ (learner().relearnCount, 0);
         EXPECT_TRUE (learner().history.empty());
-        EXPECT_EQ (learner().nextLearnedGain(), learner().gainTarget);
+        EXPECT_EQ (nextLearnedGain(), learner().gainTarget);
     }
 }
 
@@ -376,7 +370,6 @@ TEST_F (LevelLearnerTest, prepareKeepsWhatWasLearnedAndFinishesTheRamp)
 
 TEST_F (LevelLearnerTest, chainRunsAtTheLearnedLevelButTheOutputStaysAtTheInputLevel)
 {
-    const juce::ScopedNoDenormals noDenormals;
     engine->finish = 0.0f;
     engine->lockLearnedLevel (12.0f, -30.0f);
 

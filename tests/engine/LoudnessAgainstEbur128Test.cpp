@@ -1,6 +1,4 @@
-#include "engine/Engine.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "engine/EngineFixture.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -112,12 +110,10 @@ struct EngineLoudness
 
 EngineLoudness engineLoudness (Stereo s)
 {
-    const juce::ScopedNoDenormals noDenormals;
-    auto engine = std::make_unique<mz48::Engine>();
-    engine->prepare (rate, 4096);
-    engine->lockLearnedLevel (0.0f, -18.0f);
+    const auto engine = enginetests::makeEngine (rate, 5.0f, 0.0f, 4096);
     engine->process (s.left.data(), s.right.data(), static_cast<int> (s.left.size()));
-    return {engine->getLoudness().getIntegratedLufs(), engine->getLoudness().getInputPeakDb(), engine->getLoudness().getPlrDb()};
+    return {engine->getLoudness().getIntegratedLufs(), engine->getLoudness().getInputPeakDb(),
+            engine->getLoudness().getPlrDb()};
 }
 
 float samplePeakDb (const Stereo& s)
@@ -171,9 +167,11 @@ Stereo loudThenQuieterCase()
     return s;
 }
 
-class LoudnessAgainstEbur128 : public testing::TestWithParam<Case>
+class LoudnessAgainstEbur128 : public enginetests::EngineFixtureWith<Case>
 {
 };
+
+using LoudnessGates = enginetests::EngineFixture;
 
 /** LU either side of the measured offset. */
 constexpr double offsetBound = 0.02;
@@ -201,14 +199,14 @@ INSTANTIATE_TEST_SUITE_P (Engine, LoudnessAgainstEbur128,
                                            Case{"loud then 20 dB quieter", loudThenGatedCase, +0.053},
                                            Case{"loud then 6 dB quieter", loudThenQuieterCase, -0.115}));
 
-TEST (LoudnessGates, aSilentIntroChangesNothing)
+TEST_F (LoudnessGates, aSilentIntroChangesNothing)
 {
     const auto plain = engineLoudness (pinkCase());
     const auto withIntro = engineLoudness (pinkAfterSilenceCase());
     EXPECT_EQ (withIntro.integratedLufs, plain.integratedLufs);
 }
 
-TEST (LoudnessGates, aPassageUnderTheRelativeGateDoesNotLowerTheLoudness)
+TEST_F (LoudnessGates, aPassageUnderTheRelativeGateDoesNotLowerTheLoudness)
 {
     const auto loudOnly = engineLoudness (pinkStereo (4.0, -20.0, 2));
     const auto withQuiet = engineLoudness (loudThenGatedCase());

@@ -1,7 +1,18 @@
-#include "engine/MeasurementsTestFixture.h"
+#include "engine/EngineFixture.h"
+#include "support/EngineTestPeer.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using MeasurementsTest = enginetests::EngineFixture;
 using enginetests::dB;
-using enginetests::MeasurementsTest;
+using enginetests::makeMeteringEngine;
+using enginetests::run;
 using enginetests::twoPi;
 
 //==============================================================================
@@ -28,7 +39,7 @@ TEST_F (MeasurementsTest, truePeakOfKnownSequences)
         for (const int channel : {0, 1})
         {
             SCOPED_TRACE (std::string (c.name) + (channel == 0 ? ", left" : ", right"));
-            auto e = makeEngine();
+            auto e = makeMeteringEngine();
             std::vector<float> signal (static_cast<size_t> (c.length)), zeros (static_cast<size_t> (c.length));
             for (int i = 0; i < c.length; ++i)
                 signal[static_cast<size_t> (i)] = c.sample (i);
@@ -38,7 +49,7 @@ TEST_F (MeasurementsTest, truePeakOfKnownSequences)
         }
 
     // The 45-degree sine peaks at -3.01 dBFS in its samples and at 0 dBTP between them.
-    auto e = makeEngine();
+    auto e = makeMeteringEngine();
     std::vector<float> left (4800), right (4800);
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = right[i] = (i / 2) % 2 == 0 ? 0.70710678f : -0.70710678f;
@@ -50,6 +61,7 @@ TEST_F (MeasurementsTest, truePeakOfKnownSequences)
 
 TEST_F (MeasurementsTest, truePeakCountsASampleAtOnceAndAResetForgetsTheHistory)
 {
+    auto engine = makeMeteringEngine();
     const float zero = 0.0f, half = 0.5f;
     engine->measureTruePeak (&zero, &zero, 1);
     EXPECT_EQ (engine->getTruePeakDb(), -120.0f) << "silence";
@@ -74,10 +86,10 @@ TEST_F (MeasurementsTest, truePeakCarriesTheHistoryFromCallToCall)
     for (size_t i = 0; i < signal.size(); ++i)
         signal[i] = (i / 2) % 2 == 0 ? 0.70710678f : -0.70710678f;
 
-    auto whole = makeEngine();
+    auto whole = makeMeteringEngine();
     whole->measureTruePeak (signal.data(), signal.data(), 480);
 
-    auto split = makeEngine();
+    auto split = makeMeteringEngine();
     for (int offset = 0; offset < 480; offset += 3)
         split->measureTruePeak (signal.data() + offset, signal.data() + offset, 3);
     EXPECT_EQ (split->getTruePeakDb(), whole->getTruePeakDb());
@@ -86,7 +98,9 @@ TEST_F (MeasurementsTest, truePeakCarriesTheHistoryFromCallToCall)
 //==============================================================================
 TEST_F (MeasurementsTest, inputPeakIsTheTrimmedInput)
 {
-    mz48::EngineTestPeer::inGain (*engine) = engine->inGainTarget = 0.5f;
+    auto engine = makeMeteringEngine();
+    engine->inGainTarget = 0.5f;
+    mz48::EngineTestPeer::setInGain (*engine, 0.5f);
     std::mt19937 generator (3);
     std::uniform_real_distribution<float> noise (-0.7f, 0.7f);
     run (*engine, 0.2,
@@ -97,7 +111,7 @@ TEST_F (MeasurementsTest, inputPeakIsTheTrimmedInput)
          });
     EXPECT_NEAR (engine->getLoudness().getInputPeakDb(), dB (0.4), 1e-5f);
 
-    auto quiet = makeEngine();
+    auto quiet = makeMeteringEngine();
     run (*quiet, 1.0, [] (int, float& l, float& r) { l = r = 0.0f; });
     EXPECT_EQ (quiet->getLoudness().getInputPeakDb(), -120.0f);
     EXPECT_EQ (quiet->getLoudness().getIntegratedLufs(), -120.0f);
@@ -109,6 +123,7 @@ TEST_F (MeasurementsTest, inputPeakIsTheTrimmedInput)
 
 TEST_F (MeasurementsTest, peakToLoudnessFollowsEachBlockEnd)
 {
+    auto engine = makeMeteringEngine();
     const int block = engine->getLoudness().getBlockLength();
     ASSERT_EQ (block, 19200);
     std::vector<float> left (static_cast<size_t> (block)), right (static_cast<size_t> (block));
@@ -161,7 +176,7 @@ TEST_F (MeasurementsTest, lowEndCorrelationAndSideLevel)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto e = makeEngine();
+        auto e = makeMeteringEngine();
         run (*e, 0.5,
              [&] (int i, float& l, float& r)
              {
@@ -190,10 +205,10 @@ TEST_F (MeasurementsTest, harshFiguresFromTheEventCounts)
 
     for (const auto& c : cases)
     {
-        auto e = makeEngine();
+        auto e = makeMeteringEngine();
         for (int band = 0; band < 3; ++band)
-            mz48::EngineTestPeer::harshEvents (*e, band) = c.events[band];
-        mz48::EngineTestPeer::heardSeconds (*e) = c.heardSeconds;
+            mz48::EngineTestPeer::setHarshEvents (*e, band, c.events[band]);
+        mz48::EngineTestPeer::setHeardSeconds (*e, c.heardSeconds);
 
         std::vector<float> silence (32);
         e->process (silence.data(), silence.data(), 32); // silence is not heard and counts no event
@@ -221,7 +236,7 @@ TEST_F (MeasurementsTest, harshBurstsCountOnceEach)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto e = makeEngine();
+        auto e = makeMeteringEngine();
         run (*e, 4.0,
              [&] (int i, float& l, float& r)
              {

@@ -1,21 +1,32 @@
-#include "engine/MeasurementsTestFixture.h"
+#include "engine/EngineFixture.h"
+#include "support/EngineTestPeer.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using MeasurementsTest = enginetests::EngineFixture;
 using enginetests::dB;
-using enginetests::MeasurementsTest;
+using enginetests::makeMeteringEngine;
+using enginetests::run;
 using enginetests::twoPi;
 
 TEST_F (MeasurementsTest, analyseToneFromKnownBandLevels)
 {
+    auto engine = makeMeteringEngine();
     // Energies that give every enabled band a level of 0 dB after the +2 dB per octave tilt.
-    const auto setLevels = [this] (const std::function<double (int)>& levelDb)
+    const auto setLevels = [&engine] (const std::function<double (int)>& levelDb)
     {
         for (int i = 0; i < mz48::numToneBands; ++i)
         {
-            auto& band = mz48::EngineTestPeer::toneBand (*engine, i);
-            const double tilt = 2.0 * std::log2 (band.centreHz / 1000.0);
-            band.smoothedEnergy = std::pow (10.0, (levelDb (i) - tilt) / 10.0);
+            const double tilt = 2.0 * std::log2 (engine->getToneAnalyser().getBand (i).centreHz / 1000.0);
+            mz48::EngineTestPeer::setToneEnergy (*engine, i, std::pow (10.0, (levelDb (i) - tilt) / 10.0));
         }
-        mz48::EngineTestPeer::toneAnalyser (*engine).analyseTone();
+        mz48::EngineTestPeer::analyseTone (*engine);
     };
 
     setLevels ([] (int) { return 0.0; });
@@ -60,7 +71,7 @@ TEST_F (MeasurementsTest, toneBumpAndAirFollowTheRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.rate << " Hz, sine at " << c.sineHz);
-        auto e = makeEngine (c.rate);
+        auto e = makeMeteringEngine (c.rate);
         std::mt19937 generator (9);
         std::uniform_real_distribution<float> noise (-0.17f, 0.17f);
         run (*e, 1.2,
@@ -87,6 +98,7 @@ TEST_F (MeasurementsTest, toneBumpAndAirFollowTheRate)
 
 TEST_F (MeasurementsTest, quietToneBlocksAreDropped)
 {
+    auto engine = makeMeteringEngine();
     // A mid signal of mean square 9e-6 is under the 1e-5 floor.
     run (*engine, 1.2, [] (int i, float& l, float& r) { l = r = i % 2 == 0 ? 0.003f : -0.003f; });
     EXPECT_EQ (engine->getToneAnalyser().getToneSeconds(), 0.0);
@@ -109,8 +121,8 @@ TEST_F (MeasurementsTest, quietToneBlocksAreDropped)
 
 TEST_F (MeasurementsTest, toneSmoothingDecaysInRealTimeAndSumsOffline)
 {
-    auto live = makeEngine();
-    auto offline = makeEngine();
+    auto live = makeMeteringEngine();
+    auto offline = makeMeteringEngine();
     offline->realtime = false;
 
     const int block = live->getToneAnalyser().getBlockLength();
@@ -141,7 +153,7 @@ TEST_F (MeasurementsTest, toneSmoothingDecaysInRealTimeAndSumsOffline)
 //==============================================================================
 TEST_F (MeasurementsTest, resetRestartsEveryFigureAndMeterButNotTheChainOrTheLearner)
 {
-    auto e = makeEngine (48000.0, 10.0f);
+    auto e = makeMeteringEngine (48000.0, 10.0f);
     e->restartLearning();
     std::mt19937 generator (4);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -193,7 +205,7 @@ TEST_F (MeasurementsTest, resetRestartsEveryFigureAndMeterButNotTheChainOrTheLea
     for (const auto& band : mz48::EngineTestPeer::toneBands (*e))
         EXPECT_EQ (band.smoothedEnergy + band.blockEnergy + band.state[0][0] + band.state[1][1], 0.0);
     const std::vector<float> zeros (mz48::TruePeakMeter::tapsPerPhase);
-    for (auto& meter : mz48::EngineTestPeer::truePeakMeters (*e))
+    for (auto meter : mz48::EngineTestPeer::truePeakMeters (*e))
         EXPECT_EQ (meter.process (zeros.data(), mz48::TruePeakMeter::tapsPerPhase), 0.0f) << "history cleared";
     for (const auto& section : mz48::EngineTestPeer::loudnessWeighting (*e))
         EXPECT_EQ (section.z1 + section.z2, 0.0f);

@@ -5,19 +5,35 @@
 namespace mz48
 {
 
-/** Where a test must plant state inside the engine or run one of its parts directly; every
-    other read goes through the engine's const views. */
+/** What a test plants inside the engine where no signal gets it there in reasonable time, and
+    the few parts the engine does not show; every other read goes through the engine's const
+    views. */
 struct EngineTestPeer
 {
-    static LevelLearner& learner (Engine& e) { return e.learner; }
-    static float& inGain (Engine& e) { return e.inGain; }
-    static double& heardSeconds (Engine& e) { return e.heardSeconds; }
-    static double& harshEvents (Engine& e, int band) { return e.deHarsh.harshEvents[band]; }
-    static ToneAnalyser& toneAnalyser (Engine& e) { return e.toneAnalyser; }
-    static ToneBand& toneBand (Engine& e, int i) { return e.toneAnalyser.toneBands[i]; }
+    // The learner, fed directly: raw input without the chain, or block loudness without audio.
+    static void measureLearnInput (Engine& e, const float* left, const float* right, int n)
+    {
+        e.learner.measureLearnInput (left, right, n);
+    }
+    static void addLearnBlock (Engine& e, float meanSquare) { e.learner.addLearnBlock (meanSquare); }
+    static void setLearnedLevel (Engine& e, float songLufs) { e.learner.setLearnedLevel (songLufs); }
+    static float nextLearnedGain (Engine& e) { return e.learner.nextLearnedGain(); }
+    static void setRelearnCount (Engine& e, int count) { e.learner.relearnCount = count; }
+
+    static void setInGain (Engine& e, float gain) { e.inGain = gain; }
+    static void setHeardSeconds (Engine& e, double seconds) { e.heardSeconds = seconds; }
+    static void setHarshEvents (Engine& e, int band, double events) { e.deHarsh.harshEvents[band] = events; }
+
+    /** Plants a tone band's smoothed energy; analyseTone() then turns the bands into figures. */
+    static void setToneEnergy (Engine& e, int band, double energy)
+    {
+        e.toneAnalyser.toneBands[band].smoothedEnergy = energy;
+    }
+    static void analyseTone (Engine& e) { e.toneAnalyser.analyseTone(); }
+
     static const ToneBand (&toneBands (const Engine& e))[numToneBands] { return e.toneAnalyser.toneBands; }
     static double toneDecay (const Engine& e) { return e.toneAnalyser.toneDecay; }
-    static TruePeakMeter (&truePeakMeters (Engine& e))[2] { return e.truePeakMeters; }
+    static const TruePeakMeter (&truePeakMeters (const Engine& e))[2] { return e.truePeakMeters; }
     static const Biquad (&loudnessWeighting (const Engine& e))[4] { return e.loudness.kWeighting; }
 };
 

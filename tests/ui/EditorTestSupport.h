@@ -2,8 +2,8 @@
 
 #include "core/MZ48AudioProcessor.h"
 #include "core/Parameters.h"
-#include "support/MessagePump.h"
 #include "support/EditorTestPeer.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorTestPeer.h"
 #include "support/RecordingSink.h"
 #include "ui/Fonts.h"
@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<MZ48AudioProcessor>();
-        MZ48AudioProcessorTestPeer::startupTrace (*processor).setSink (std::make_unique<RecordingSink> (trace));
+        MZ48AudioProcessorTestPeer::setTraceSink (*processor, std::make_unique<RecordingSink> (trace));
     }
 
     void TearDown() override

@@ -1,8 +1,12 @@
 #pragma once
 
+// The engine tests' fixture: engines made as the processor runs them, the signals fed to them
+// and the measurements of what comes out, all under flush-to-zero.
+
 #include "engine/Biquad.h"
 #include "engine/Engine.h"
 #include "engine/StageSettings.h"
+#include "support/TestSignals.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -12,32 +16,59 @@
 #include <cctype>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-/** Signals and measurements for the tests of the chain's stages, all through the engine's
-    inputs and outputs: its controls, process(), the stage activities and the report. */
-namespace chainstages
+namespace enginetests
 {
+using testsignals::noise;
+using testsignals::sine;
 
-constexpr double twoPi = 6.283185307179586;
+inline constexpr double twoPi = 6.283185307179586;
 
-/** The rates users run. */
-constexpr double userRates[]{44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
+/** How close to 1 the guard's release gets in single precision: once a step of
+    (1 - gain) x (1 - c(15 ms)) falls below half an ulp the gain stops 2e-5 short (0.0002 dB). */
+inline constexpr float releaseResidue = 5e-5f;
 
-/** An engine as the processor runs it (its learned level pinned at unity, so that the chain
-    works on the input as given), at a "finish" and "balance". */
-inline std::unique_ptr<mz48::Engine> makeEngine (double rate, float finish, float balance = 0.0f)
+/** What WEIGHT leaves in digital silence: its harmonic source is -level with level scaled
+    by the 1e-6 rms floor; the clamp lets through only additions below 1e-9, which the
+    makeup and auto gain raise at most fivefold (below -160 dBFS). */
+inline constexpr float silenceResidue = 1e-8f;
+
+/** Samples in each call of the generated runs below, and the call size the metering engine
+    is prepared for. */
+inline constexpr int meteringCall = 1024;
+
+/** An engine whose learner starts from nothing: prepared for a rate and a largest call, the
+    inputs at their defaults. */
+inline std::unique_ptr<mz48::Engine> makeLearningEngine (double rate, int blockSize = 512)
 {
     auto engine = std::make_unique<mz48::Engine>();
-    engine->prepare (rate, 512);
+    engine->prepare (rate, blockSize);
+    return engine;
+}
+
+/** An engine as the processor runs it, its learned level pinned at unity (so that the chain
+    works on the input as given and every run is deterministic), at a "finish" and "balance". */
+inline std::unique_ptr<mz48::Engine> makeEngine (double rate, float finish, float balance = 0.0f, int blockSize = 512)
+{
+    auto engine = makeLearningEngine (rate, blockSize);
     engine->lockLearnedLevel (0.0f, -18.0f);
     engine->finish = finish;
     engine->balance = balance;
     return engine;
 }
 
+/** An engine for the meters: "finish" 0 leaves the chain an exact delay, so the output-side
+    meters see the input. */
+inline std::unique_ptr<mz48::Engine> makeMeteringEngine (double rate = 48000.0, float finish = 0.0f)
+{
+    return makeEngine (rate, finish, 0.0f, meteringCall);
+}
+
+//==============================================================================
 /** Two channels of audio. */
 struct Stereo
 {
@@ -97,6 +128,47 @@ inline void runToTheEnd (mz48::Engine& engine, Stereo& audio)
     engine.process (audio.left.data() + last, audio.right.data() + last, audio.size() - last);
 }
 
+using Generator = std::function<void (int i, float& left, float& right)>;
+
+/** Runs `seconds` of a generated signal through the engine in calls of meteringCall samples. */
+inline void run (mz48::Engine& engine, double seconds, const Generator& generate)
+{
+    const int n = static_cast<int> (seconds * engine.getSampleRate());
+    std::vector<float> left (meteringCall), right (meteringCall);
+    for (int offset = 0; offset < n; offset += meteringCall)
+    {
+        const int count = std::min (meteringCall, n - offset);
+        for (int i = 0; i < count; ++i)
+            generate (offset + i, left[static_cast<size_t> (i)], right[static_cast<size_t> (i)]);
+        engine.process (left.data(), right.data(), count);
+    }
+}
+
+/** Samples in a number of seconds. */
+inline int samplesIn (double seconds, double rate)
+{
+    return static_cast<int> (seconds * rate);
+}
+
+//==============================================================================
+inline double dB (double ratio)
+{
+    return 20.0 * std::log10 (ratio);
+}
+
+/** Amplitude of one frequency over samples [from, to), by correlation in double. */
+inline double amplitudeAt (const std::vector<float>& x, double frequency, double rate, size_t from, size_t to)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = from; i < to; ++i)
+    {
+        const double phase = twoPi * frequency * static_cast<double> (i) / rate;
+        re += x[i] * std::cos (phase);
+        im += x[i] * std::sin (phase);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / static_cast<double> (to - from);
+}
+
 /** Amplitude of one frequency in samples [from, to), Hann-windowed so that a strong tone
     elsewhere does not leak into it. */
 inline double toneAmplitude (const std::vector<float>& x, double frequency, double rate, int from, int to)
@@ -115,9 +187,12 @@ inline double toneAmplitude (const std::vector<float>& x, double frequency, doub
     return 2.0 * std::sqrt (re * re + im * im) / windowSum;
 }
 
-inline double dB (double ratio)
+inline double rms (const std::vector<float>& x, size_t from, size_t to)
 {
-    return 20.0 * std::log10 (ratio);
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += double (x[i]) * x[i];
+    return std::sqrt (sum / static_cast<double> (to - from));
 }
 
 /** Largest magnitude in samples [from, to) of both channels. */
@@ -187,17 +262,17 @@ inline double staticPathDb (float finish, float balance, double frequency, doubl
     return dB (std::abs (h));
 }
 
-/** Samples in a number of seconds. */
-inline int samplesIn (double seconds, double rate)
-{
-    return static_cast<int> (seconds * rate);
-}
-
-/** A table-driven test of a stage, run under flush-to-zero as the processor runs the engine. */
-template <typename Case> class ChainStageTest : public testing::TestWithParam<Case>
+//==============================================================================
+/** Runs each test under flush-to-zero, as the processor runs the engine. */
+class EngineFixture : public testing::Test
 {
 protected:
     juce::ScopedNoDenormals noDenormals;
+};
+
+/** The fixture for a table of cases. */
+template <typename Case> class EngineFixtureWith : public EngineFixture, public testing::WithParamInterface<Case>
+{
 };
 
 /** A test name from a case's `name` and its index. */
@@ -209,4 +284,4 @@ template <typename Case> std::string caseName (const testing::TestParamInfo<Case
     return name;
 }
 
-} // namespace chainstages
+} // namespace enginetests
