@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+/** Reference responses and probe signals for the meter tests: the designs are worked out here
+    from the cookbook formulas and the meters' own constants, never taken from the product. */
+namespace metertests
+{
+inline constexpr double twoPi = 6.283185307179586;
+
+/** The rates users run. */
+inline constexpr double userRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
+
+inline double powerDb (double power)
+{
+    return 10.0 * std::log10 (power);
+}
+
+/** A second-order section in double, a0 = 1. */
+struct Section
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+
+    /** |H| at a frequency in Hz. */
+    double magnitude (double frequency, double rate) const
+    {
+        const std::complex<double> z = std::polar (1.0, -twoPi * frequency / rate);
+        return std::abs ((b0 + b1 * z + b2 * z * z) / (1.0 + a1 * z + a2 * z * z));
+    }
+
+    /** The section as the engine keeps it: each coefficient rounded to single precision, which
+        moves a low corner at 192 kHz by a measurable amount. */
+    Section inSinglePrecision() const
+    {
+        const auto f = [] (double c) { return static_cast<double> (static_cast<float> (c)); };
+        return {f (b0), f (b1), f (b2), f (a1), f (a2)};
+    }
+};
+
+/** Cookbook high shelf, gain in dB above the corner, shelf slope S. */
+inline Section highShelf (double rate, double frequency, double gainDb, double slope)
+{
+    const double a = std::pow (10.0, gainDb / 40.0), w = twoPi * frequency / rate;
+    const double cw = std::cos (w);
+    const double alpha = std::sin (w) / 2.0 * std::sqrt ((a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0);
+    const double r = 2.0 * std::sqrt (a) * alpha, a0 = (a + 1.0) - (a - 1.0) * cw + r;
+    return {a * ((a + 1.0) + (a - 1.0) * cw + r) / a0, -2.0 * a * ((a - 1.0) + (a + 1.0) * cw) / a0,
+            a * ((a + 1.0) + (a - 1.0) * cw - r) / a0, 2.0 * ((a - 1.0) - (a + 1.0) * cw) / a0,
+            ((a + 1.0) - (a - 1.0) * cw - r) / a0};
+}
+
+inline Section highPass (double rate, double frequency, double q)
+{
+    const double w = twoPi * frequency / rate, cw = std::cos (w), alpha = std::sin (w) / (2.0 * q), a0 = 1.0 + alpha;
+    return {(1.0 + cw) / 2.0 / a0, -(1.0 + cw) / a0, (1.0 + cw) / 2.0 / a0, -2.0 * cw / a0, (1.0 - alpha) / a0};
+}
+
+inline Section lowPass (double rate, double frequency, double q)
+{
+    const double w = twoPi * frequency / rate, cw = std::cos (w), alpha = std::sin (w) / (2.0 * q), a0 = 1.0 + alpha;
+    return {(1.0 - cw) / 2.0 / a0, (1.0 - cw) / a0, (1.0 - cw) / 2.0 / a0, -2.0 * cw / a0, (1.0 - alpha) / a0};
+}
+
+/** Cookbook band-pass with a 0 dB peak. */
+inline Section bandPass (double rate, double frequency, double q)
+{
+    const double w = twoPi * frequency / rate, alpha = std::sin (w) / (2.0 * q), a0 = 1.0 + alpha;
+    return {alpha / a0, 0.0, -alpha / a0, -2.0 * std::cos (w) / a0, (1.0 - alpha) / a0};
+}
+
+/** The K-weighting as the meters build it: a +4 dB shelf at 1681 Hz (S 1), then a high-pass
+    at 38 Hz (Q 0.5), in single precision; the power gain in dB of both stages. */
+inline double kWeightingDb (double frequency, double rate)
+{
+    const double shelf = highShelf (rate, 1681.0, 4.0, 1.0).inSinglePrecision().magnitude (frequency, rate);
+    const double highPassGain = highPass (rate, 38.0, 0.5).inSinglePrecision().magnitude (frequency, rate);
+    return 20.0 * std::log10 (shelf * highPassGain);
+}
+
+/** A tone at 1 on the left as a sine and on the right as a cosine: after any pair of identical
+    linear filters, the sum of both channels' squares is |H|^2 at every sample, so a power
+    read over any stretch is exact, not only over whole periods. */
+class QuadratureTone
+{
+public:
+    QuadratureTone (double frequency, double rate, double peak = 1.0)
+        : step (twoPi * frequency / rate), amplitude (peak)
+    {
+    }
+
+    /** The next n samples of both channels. */
+    void fill (std::vector<float>& left, std::vector<float>& right, int n)
+    {
+        left.resize (static_cast<size_t> (n));
+        right.resize (static_cast<size_t> (n));
+        for (size_t i = 0; i < left.size(); ++i, ++position)
+        {
+            const double phase = step * static_cast<double> (position);
+            left[i] = static_cast<float> (amplitude * std::sin (phase));
+            right[i] = static_cast<float> (amplitude * std::cos (phase));
+        }
+    }
+
+private:
+    double step, amplitude;
+    long position = 0;
+};
+
+/** The K-weighted mean square of both channels that reads as `lufs`. */
+inline double meanSquareFor (double lufs)
+{
+    return std::pow (10.0, (lufs + 0.691) / 10.0);
+}
+
+/** The power gain in dB that a meter's filters give a tone: `feed` runs both channels of a
+    quadrature tone through the meter and `sum` reads the meter's running sum of both channels'
+    squares. The first `settleSeconds` let the filters ring in; the sum then grows by |H|^2 per
+    sample over the next `measureSeconds`. */
+template <typename Feed, typename Sum>
+double filteredPowerDb (double frequency, double rate, double settleSeconds, double measureSeconds, Feed&& feed,
+                        Sum&& sum)
+{
+    QuadratureTone tone (frequency, rate);
+    std::vector<float> left, right;
+    const int settle = static_cast<int> (settleSeconds * rate), measure = static_cast<int> (measureSeconds * rate);
+    tone.fill (left, right, settle);
+    feed (left.data(), right.data(), settle);
+    const double before = sum();
+    tone.fill (left, right, measure);
+    feed (left.data(), right.data(), measure);
+    return powerDb ((sum() - before) / measure);
+}
+} // namespace metertests
