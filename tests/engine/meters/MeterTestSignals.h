@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -107,6 +108,38 @@ private:
     double step, amplitude;
     long position = 0;
 };
+
+/** ITU-R BS.1770-4 Annex 2's 4x interpolator as the Annex prints it: phase p's twelve
+    coefficients, the first applied to the newest sample. */
+inline constexpr double annexPhases[4][12]{
+    {0.0017089843750, 0.0109863281250, -0.0196533203125, 0.0332031250000, -0.0594482421875, 0.1373291015625,
+     0.9721679687500, -0.1022949218750, 0.0476074218750, -0.0266113281250, 0.0148925781250, -0.0083007812500},
+    {-0.0291748046875, 0.0292968750000, -0.0517578125000, 0.0891113281250, -0.1665039062500, 0.4650878906250,
+     0.7797851562500, -0.2003173828125, 0.1015625000000, -0.0582275390625, 0.0330810546875, -0.0189208984375},
+    {-0.0189208984375, 0.0330810546875, -0.0582275390625, 0.1015625000000, -0.2003173828125, 0.7797851562500,
+     0.4650878906250, -0.1665039062500, 0.0891113281250, -0.0517578125000, 0.0292968750000, -0.0291748046875},
+    {-0.0083007812500, 0.0148925781250, -0.0266113281250, 0.0476074218750, -0.1022949218750, 0.9721679687500,
+     0.1373291015625, -0.0594482421875, 0.0332031250000, -0.0196533203125, 0.0109863281250, 0.0017089843750},
+};
+
+/** The true peak of a signal by the Annex's filter in double: the largest magnitude of the
+    samples and of every phase's output over each run of twelve samples. */
+inline double annexTruePeak (const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        peak = std::max (peak, std::abs (static_cast<double> (x[n])));
+        for (const auto& phase : annexPhases)
+        {
+            double y = 0.0;
+            for (size_t k = 0; k < 12 && k <= n; ++k)
+                y += phase[k] * x[n - k];
+            peak = std::max (peak, std::abs (y));
+        }
+    }
+    return peak;
+}
 
 /** The K-weighted mean square of both channels that reads as `lufs`. */
 inline double meanSquareFor (double lufs)
