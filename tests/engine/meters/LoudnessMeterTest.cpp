@@ -32,14 +32,7 @@ void feedBlocks (mz48::LoudnessMeter& meter, double rate, double lufs, int block
         meter.process (block.data(), block.data(), n);
 }
 
-class LoudnessMeterAtRate : public testing::TestWithParam<double>
-{
-protected:
-    void SetUp() override { meter.prepare (rate); }
-
-    const double rate = GetParam();
-    mz48::LoudnessMeter meter;
-};
+using LoudnessMeterAtRate = metertests::MeterAtRate<mz48::LoudnessMeter>;
 } // namespace
 
 TEST_P (LoudnessMeterAtRate, kWeightingIsTheShelfAt1681HzAndTheHighPassAt38Hz)

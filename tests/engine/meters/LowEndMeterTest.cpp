@@ -11,19 +11,14 @@ using metertests::userRates;
 
 namespace
 {
-class LowEndMeterAtRate : public testing::TestWithParam<double>
+class LowEndMeterAtRate : public metertests::MeterAtRate<mz48::LowEndMeter>
 {
 protected:
-    void SetUp() override { meter.prepare (rate); }
-
     void feed (const float* left, const float* right, int n)
     {
         for (int i = 0; i < n; ++i)
             meter.process (left[i], right[i]);
     }
-
-    const double rate = GetParam();
-    mz48::LowEndMeter meter;
 };
 
 /** Two 90 Hz low-passes (Q 0.707) in cascade: the power gain in dB. */

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -13,6 +15,16 @@ inline constexpr double twoPi = 6.283185307179586;
 
 /** The rates users run. */
 inline constexpr double userRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
+
+/** A meter prepared for the rate a test runs at. */
+template <typename Meter> class MeterAtRate : public testing::TestWithParam<double>
+{
+protected:
+    void SetUp() override { meter.prepare (rate); }
+
+    const double rate = GetParam();
+    Meter meter;
+};
 
 inline double powerDb (double power)
 {
