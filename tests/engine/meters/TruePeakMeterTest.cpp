@@ -1,5 +1,8 @@
 #include "engine/meters/TruePeakMeter.h"
 
+#include "engine/meters/MeterTestSignals.h"
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,4 +142,44 @@ TEST (TruePeakMeter, aboveFortyEightKilohertzTheFilterKeepsTheAnnexsSpanInTime)
     mz48::TruePeakMeter longest (192000.0);
     const auto lone = generate (200, [] (int i) { return i == 100 ? 0.25 : 0.0; });
     EXPECT_EQ (longest.process (lone.data(), 200), 0.25f);
+}
+
+TEST (TruePeakMeter, upTo48kHzItReadsWhatTheAnnexsFilterReads)
+{
+    // Noise and a near-Nyquist tone, whose peaks lie between the samples, against the Annex's
+    // filter worked out here in double.
+    const std::vector<float> signals[]{testsignals::noise (4000, 0.8f, 11),
+                                       generate (4000, [] (int i) { return 0.7 * std::sin (twoPi * 0.41 * i + 0.4); })};
+    for (const double rate : {44100.0, 48000.0})
+        for (const auto& signal : signals)
+        {
+            SCOPED_TRACE (rate);
+            mz48::TruePeakMeter meter (rate);
+            const float measured = meter.process (signal.data(), static_cast<int> (signal.size()));
+            EXPECT_NEAR (measured, metertests::annexTruePeak (signal), 2e-6);
+        }
+}
+
+TEST (TruePeakMeter, aPeakBetweenTwoSamplesCountsOnceHalfTheFilterHasFollowed)
+{
+    // A band-limited click that peaks halfway between samples 100 and 101.
+    const auto click = generate (400, [] (int i) { return sinc (i - 100.5); });
+    const struct
+    {
+        double rate;
+        int half;
+    } rates[]{{44100.0, 6}, {48000.0, 6}, {96000.0, 12}, {192000.0, 24}};
+
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE (r.rate);
+        const auto peakOfFirst = [&] (int n)
+        {
+            mz48::TruePeakMeter meter (r.rate);
+            return meter.process (click.data(), n);
+        };
+        const int needed = 101 + r.half; // up to sample 100 + half
+        EXPECT_LT (peakOfFirst (needed - 1), 0.7f) << "only the samples' own 0.64 so far";
+        EXPECT_GT (peakOfFirst (needed), 0.9f);
+    }
 }
