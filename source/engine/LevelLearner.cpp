@@ -1,7 +1,6 @@
 #include "engine/LevelLearner.h"
 
 #include "engine/Decibels.h"
-#include "engine/chain/Cascade.h"
 #include "engine/meters/LoudnessMeter.h"
 
 #include <algorithm>
@@ -26,15 +25,10 @@ float percentileOf (const std::vector<float>& values, std::vector<float>& scratc
 void LevelLearner::prepare (double rate)
 {
     sampleRate = rate;
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        designHighShelf (kWeighting[ch], rate, 1681.0, 4.0, 1.0);
-        designHighPass (kWeighting[2 + ch], rate, 38.0, 0.5);
-    }
+    kWeighting.prepare (rate);
     blockLength = std::max (1, static_cast<int> (std::round (0.1 * rate)));
     history.reserve (historyCapacity);
     scratch.reserve (historyCapacity);
-    clearStates (kWeighting);
     blockSum = 0.0;
     blockPeak = 0.0;
     afterClick = false;
@@ -52,8 +46,8 @@ void LevelLearner::measureLearnInput (const float* left, const float* right, int
 {
     for (int i = 0; i < n; ++i)
     {
-        const float yLeft = kWeighting[2].process (kWeighting[0].process (left[i]));
-        const float yRight = kWeighting[3].process (kWeighting[1].process (right[i]));
+        float yLeft, yRight;
+        kWeighting.process (left[i], right[i], yLeft, yRight);
         const double frame = static_cast<double> (yLeft) * yLeft + static_cast<double> (yRight) * yRight;
         blockSum += frame;
         blockPeak = std::max (blockPeak, frame);
@@ -68,7 +62,7 @@ void LevelLearner::measureLearnInput (const float* left, const float* right, int
             if (std::isfinite (meanSquare))
                 addLearnBlock (meanSquare, click || afterClick);
             else
-                clearStates (kWeighting);
+                kWeighting.clearStates();
             afterClick = click;
             blockSum = 0.0;
             blockPeak = 0.0;

@@ -2,6 +2,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/LearnState.h"
+#include "engine/meters/KWeighting.h"
 
 #include <array>
 #include <vector>
@@ -65,8 +66,8 @@ public:
     /** Listens again from the start; the gain stays until listening sets a new one. */
     void restartLearning() noexcept;
 
-    double sampleRate = 48000.0;              ///< the learner's own copy of the rate
-    Biquad kWeighting[4];                     ///< stage-major: shelf left, shelf right, high-pass left, high-pass right
+    double sampleRate = 48000.0; ///< the learner's own copy of the rate
+    KWeighting kWeighting;
     double blockSum = 0.0;                    ///< sum of the squared K-weighted samples of both channels in the block
     int blockCount = 0;                       ///< samples in the current block
     int blockLength = 4800;                   ///< samples per 100 ms block

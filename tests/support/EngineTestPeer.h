@@ -34,7 +34,7 @@ struct EngineTestPeer
     static const ToneBand (&toneBands (const Engine& e))[numToneBands] { return e.toneAnalyser.toneBands; }
     static double toneDecay (const Engine& e) { return e.toneAnalyser.toneDecay; }
     static const TruePeakMeter (&truePeakMeters (const Engine& e))[2] { return e.truePeakMeters; }
-    static const Biquad (&loudnessWeighting (const Engine& e))[4] { return e.loudness.kWeighting; }
+    static const Biquad (&loudnessWeighting (const Engine& e))[4] { return e.loudness.kWeighting.getSections(); }
 };
 
 } // namespace mz48

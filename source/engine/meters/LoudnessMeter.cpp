@@ -1,7 +1,5 @@
 #include "engine/meters/LoudnessMeter.h"
 
-#include "engine/chain/Cascade.h"
-
 #include <algorithm>
 #include <iterator>
 
@@ -10,15 +8,14 @@ namespace mz48
 
 void LoudnessMeter::prepare (double sampleRate)
 {
-    designCascade (kWeighting, 2, [sampleRate] (Biquad& s) { designHighShelf (s, sampleRate, 1681.0, 4.0, 1.0); });
-    designCascade (kWeighting + 2, 2, [sampleRate] (Biquad& s) { designHighPass (s, sampleRate, 38.0, 0.5); });
+    kWeighting.prepare (sampleRate);
     blockLength = std::max (1, static_cast<int> (std::round (0.4 * sampleRate)));
     reset();
 }
 
 void LoudnessMeter::reset() noexcept
 {
-    clearStates (kWeighting);
+    kWeighting.clearStates();
     blockSum = 0.0;
     blockCount = 0;
     std::fill (std::begin (histogramSum), std::end (histogramSum), 0.0);
@@ -39,8 +36,8 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
     {
         peak = std::max ({peak, std::abs (left[i]), std::abs (right[i])});
 
-        const float yLeft = kWeighting[2].process (kWeighting[0].process (left[i]));
-        const float yRight = kWeighting[3].process (kWeighting[1].process (right[i]));
+        float yLeft, yRight;
+        kWeighting.process (left[i], right[i], yLeft, yRight);
         blockSum += static_cast<double> (yLeft) * yLeft + static_cast<double> (yRight) * yRight;
         if (++blockCount >= blockLength)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/meters/KWeighting.h"
 
 #include <cmath>
 
@@ -45,7 +46,7 @@ private:
 
     void addLoudnessBlock (double meanSquare) noexcept;
 
-    Biquad kWeighting[4];                 ///< stage-major: shelf left, shelf right, high-pass left, high-pass right
+    KWeighting kWeighting;
     double blockSum = 0.0;                ///< squared K-weighted samples of both channels in the current 400 ms block
     int blockCount = 0;                   ///< samples in the current block
     int blockLength = 19200;              ///< samples per block
