@@ -39,7 +39,7 @@ void TruePeakCeiling::process (float* left, float* right, int count, float ceili
     {
         const float peak = detector.push (left[i], right[i]).truePeak;
         const float average = box.push (peak > ceiling ? ceiling / peak : 1.0f);
-        gain = gain > average ? average : gain + (average - gain) * (1.0f - releaseCoeff);
+        gain = gain > average ? average : mz48::onePoleRise (gain, average, releaseCoeff);
 
         const auto write = static_cast<size_t> (delayWrite);
         delayLeft[write] = left[i];

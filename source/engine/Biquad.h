@@ -71,4 +71,17 @@ void designHighShelf (Biquad& section, double sampleRate, double frequency, doub
 /** The one-pole smoothing coefficient c(t) = exp(-1 / (t · rate)) of a time constant in seconds. */
 float onePoleCoefficient (double seconds, double sampleRate) noexcept;
 
+/** One step of a one-pole smoother with coefficient c towards target: target + (state - target) c. */
+inline float onePoleStep (float state, float target, float c) noexcept
+{
+    return target + (state - target) * c;
+}
+
+/** The same step written from the state's side, state + (target - state)(1 - c), as the rises
+    of the gains are; it rounds differently, so the two forms are kept apart. */
+inline float onePoleRise (float state, float target, float c) noexcept
+{
+    return state + (target - state) * (1.0f - c);
+}
+
 } // namespace mz48

@@ -109,7 +109,7 @@ void Engine::process (float* left, float* right, int n)
     float* gains = gainScratch.data();
     for (int i = 0; i < n; ++i)
     {
-        inGain = inGainTarget + (inGain - inGainTarget) * inGainCoeff;
+        inGain = onePoleStep (inGain, inGainTarget, inGainCoeff);
         gains[i] = inGain;
         left[i] *= inGain;
         right[i] *= inGain;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Biquad.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,7 +27,7 @@ inline void headroomClamp (float& envelope, float& scale, float margin, float re
     };
     const float k = std::min (allowed (left, addLeft), allowed (right, addRight));
 
-    scale = scale > k ? k : scale + (k - scale) * (1.0f - riseCoeff);
+    scale = scale > k ? k : onePoleRise (scale, k, riseCoeff);
     left += scale * addLeft;
     right += scale * addRight;
 }

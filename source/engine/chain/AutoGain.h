@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Biquad.h"
 #include "engine/Decibels.h"
 #include "engine/StageSettings.h"
 
@@ -47,9 +48,9 @@ public:
 
         const float previous = autoGain;
         if (autoGain > target)
-            autoGain = target + (autoGain - target) * autoGainFallCoeff;
+            autoGain = onePoleStep (autoGain, target, autoGainFallCoeff);
         else
-            autoGain = autoGain + (target - autoGain) * (1.0f - autoGainRiseCoeff);
+            autoGain = onePoleRise (autoGain, target, autoGainRiseCoeff);
 
         // Close to the target a step falls below the float's resolution and the gain would stop
         // short (rising, 0.05 dB at 48 kHz and 0.2 dB at 192 kHz); from there it moves on by one

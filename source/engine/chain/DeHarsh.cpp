@@ -63,7 +63,7 @@ void DeHarsh::detect (float left, float right) noexcept
     const auto follow = [this] (float& power, float x)
     {
         const float p = x * x;
-        power = p + (power - p) * (p > power ? deHarshRiseCoeff : deHarshFallCoeff);
+        power = onePoleStep (power, p, p > power ? deHarshRiseCoeff : deHarshFallCoeff);
     };
 
     const float mid = (left + right) * 0.5f;
@@ -84,13 +84,13 @@ void DeHarsh::control (float maxDb) noexcept
         {
             const float rel = 10.0f * std::log10 ((deHarshPower[band] + 1e-12f) / (deHarshRefPower + 1e-12f));
             float& baseline = deHarshBaseline[band];
-            baseline = deHarshStarted ? baseline + (rel - baseline) * (1.0f - deHarshBaselineCoeff) : rel;
+            baseline = deHarshStarted ? onePoleRise (baseline, rel, deHarshBaselineCoeff) : rel;
             x = (rel - baseline - 6.0f) * 0.6f;
         }
 
         const float target = std::clamp (x, 0.0f, maxDb);
         float& cut = deHarshCutDb[band];
-        cut = target + (cut - target) * (target > cut ? deHarshAttackCoeff : deHarshReleaseCoeff);
+        cut = onePoleStep (cut, target, target > cut ? deHarshAttackCoeff : deHarshReleaseCoeff);
 
         if (band == 2)
         {

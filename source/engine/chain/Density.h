@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Biquad.h"
 #include "engine/Decibels.h"
 #include "engine/StageSettings.h"
 
@@ -42,7 +43,7 @@ public:
             const float level = peakDb (ratio);
             w = std::clamp ((13.0f - level) * 0.25f, 0.0f, 1.0f);
         }
-        densityWeight = w + (densityWeight - w) * densityWeightCoeff;
+        densityWeight = onePoleStep (densityWeight, w, densityWeightCoeff);
 
         const float amount = densityAmount * densityWeight;
         if (amount > 0.0005f)
@@ -62,8 +63,8 @@ private:
         const float yLeft = curve (left), yRight = curve (right);
         const float pre = left * left + right * right;
         const float post = yLeft * yLeft + yRight * yRight;
-        densityPrePower = pre + (densityPrePower - pre) * densityPowerCoeff;
-        densityPostPower = post + (densityPostPower - post) * densityPowerCoeff;
+        densityPrePower = onePoleStep (densityPrePower, pre, densityPowerCoeff);
+        densityPostPower = onePoleStep (densityPostPower, post, densityPowerCoeff);
         const float comp =
             densityPostPower > 1e-12f ? std::clamp (std::sqrt (densityPrePower / densityPostPower), 0.7f, 1.0f) : 1.0f;
         left = comp * yLeft;

@@ -43,7 +43,7 @@ public:
 
         const float detector = glueHighPass.process (mid);
         const float power = detector * detector + sideOut * sideOut;
-        glueDetector = power + (glueDetector - power) * glueDetectorCoeff;
+        glueDetector = onePoleStep (glueDetector, power, glueDetectorCoeff);
 
         if (glueAmount > 0.01f)
         {
@@ -51,8 +51,8 @@ public:
             const float target = std::min (softKneeReduction (over, 2.0f, 6.0f), glueLimit);
             const float fast = target > glueFastDb ? glueFastAttack : glueFastRelease;
             const float slow = target > glueSlowDb ? glueSlowAttack : glueSlowRelease;
-            glueFastDb = target + (glueFastDb - target) * fast;
-            glueSlowDb = target + (glueSlowDb - target) * slow;
+            glueFastDb = onePoleStep (glueFastDb, target, fast);
+            glueSlowDb = onePoleStep (glueSlowDb, target, slow);
         }
         else
         {

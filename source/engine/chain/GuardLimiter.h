@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Biquad.h"
 #include "engine/chain/MinimumBoxAverage.h"
 #include "engine/meters/TruePeakDetector.h"
 
@@ -62,7 +63,7 @@ public:
 
         const float average = guardBox.push (required);
         const float limiting = average < limitingBelow ? 1.0f : 0.0f;
-        guardReleaseFlag = limiting + (guardReleaseFlag - limiting) * guardFlagCoeff;
+        guardReleaseFlag = onePoleStep (guardReleaseFlag, limiting, guardFlagCoeff);
 
         if (guardGain > average)
         {
@@ -71,7 +72,7 @@ public:
         else
         {
             const float c = guardFastRelease + (guardSlowRelease - guardFastRelease) * guardReleaseFlag;
-            guardGain = guardGain + (average - guardGain) * (1.0f - c);
+            guardGain = onePoleRise (guardGain, average, c);
         }
 
         guardWrite = guardWrite + 1 == lookahead + 1 ? 0 : guardWrite + 1;

@@ -85,12 +85,12 @@ void LowEndStages::detectors (float left, float right, int64_t sampleCounter, fl
     lowMid = (lowLeft + lowRight) / 2.0f;
 
     const float lowLevel = std::abs (lowMid);
-    lowFast = lowLevel + (lowFast - lowLevel) * lowFastCoeff;
-    lowSlow = lowLevel + (lowSlow - lowLevel) * lowSlowCoeff;
+    lowFast = onePoleStep (lowFast, lowLevel, lowFastCoeff);
+    lowSlow = onePoleStep (lowSlow, lowLevel, lowSlowCoeff);
 
     const float click = std::abs (clickLowPass.process (clickHighPass.process ((left + right) / 2.0f)));
-    clickFast = click + (clickFast - click) * clickFastCoeff;
-    clickSlow = click + (clickSlow - click) * clickSlowCoeff;
+    clickFast = onePoleStep (clickFast, click, clickFastCoeff);
+    clickSlow = onePoleStep (clickSlow, click, clickSlowCoeff);
 
     if (clickFast > 1.5f * clickSlow && clickFast > 1e-4f)
         lastClickSample = sampleCounter;
@@ -118,8 +118,8 @@ void LowEndStages::tightenAmount (float lowMid, int64_t sampleCounter, float max
     else
     {
         const float power = lowMid * lowMid;
-        lowPowerFast = power + (lowPowerFast - power) * lowPowerFastCoeff;
-        lowPowerSlow = power + (lowPowerSlow - power) * lowPowerSlowCoeff;
+        lowPowerFast = onePoleStep (lowPowerFast, power, lowPowerFastCoeff);
+        lowPowerSlow = onePoleStep (lowPowerSlow, power, lowPowerSlowCoeff);
 
         if (maxDb > 0.01f)
         {
@@ -129,7 +129,7 @@ void LowEndStages::tightenAmount (float lowMid, int64_t sampleCounter, float max
             const bool recentHold = sampleCounter - lastHoldSample <= recentHoldWindow;
             const float c =
                 target > tightenAmountDb ? (recentHold ? tightenHoldRiseCoeff : tightenRiseCoeff) : tightenFallCoeff;
-            tightenAmountDb = target + (tightenAmountDb - target) * c;
+            tightenAmountDb = onePoleStep (tightenAmountDb, target, c);
         }
         else
         {
@@ -137,7 +137,7 @@ void LowEndStages::tightenAmount (float lowMid, int64_t sampleCounter, float max
         }
     }
 
-    tightenAverage = tightenAmountDb + (tightenAverage - tightenAmountDb) * tightenAverageCoeff;
+    tightenAverage = onePoleStep (tightenAverage, tightenAmountDb, tightenAverageCoeff);
 }
 
 void LowEndStages::tightenShelfControl (float maxDb) noexcept
@@ -154,7 +154,7 @@ void LowEndStages::weightHarmonics (float lowLeft, float lowRight, float lowMid,
                                     float& harmonicRight) noexcept
 {
     const float power = lowMid * lowMid;
-    weightPower = power + (weightPower - power) * weightPowerCoeff;
+    weightPower = onePoleStep (weightPower, power, weightPowerCoeff);
     const float rms = std::sqrt (2.0f * weightPower) + 1e-6f;
 
     const float xLeft = std::clamp (lowLeft / rms, -1.0f, 1.0f);
