@@ -1,10 +1,11 @@
 #include "core/Parameters.h"
 
+#include "core/TypographicMinus.h"
+
 #include <cmath>
 
 namespace
 {
-const juce::String typographicMinus = juce::String::charToString (static_cast<juce::juce_wchar> (0x2212));
 
 juce::String withOneDecimal (float value)
 {
@@ -47,7 +48,7 @@ juce::String balanceValueToText (float value)
 juce::String trimValueToText (float value)
 {
     if (value < -0.05f)
-        return typographicMinus + withOneDecimal (-value) + " dB";
+        return nolq::typographicMinus() + withOneDecimal (-value) + " dB";
 
     return "0.0 dB";
 }
@@ -73,7 +74,7 @@ float balanceTextToValue (const juce::String& text)
 
 float trimTextToValue (const juce::String& text)
 {
-    const float n = parseNumericText (text.replace (typographicMinus, "-"));
+    const float n = parseNumericText (text.replace (nolq::typographicMinus(), "-"));
     return -std::abs (n);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/EditorTexts.h"
 
+#include "core/ParameterSpec.h"
 #include "ui/PaintHelpers.h"
 #include "ui/Palette.h"
 
@@ -64,7 +65,7 @@ PillState comparePillState (bool bypassed)
 
 juce::String inTrimReadout (float trimDb)
 {
-    return (trimDb < -0.05f ? minusSign() + juce::String (-trimDb, 1) : juce::String ("0.0")) + " dB";
+    return trimValueToText (trimDb);
 }
 
 float outMark (bool mastering)
@@ -74,7 +75,7 @@ float outMark (bool mastering)
 
 juce::String outReadout (bool mastering)
 {
-    return minusSign() + juce::String (-outMark (mastering), 1) + (mastering ? " dB" : " dBTP");
+    return withTypographicMinus (juce::String (outMark (mastering), 1)) + (mastering ? " dB" : " dBTP");
 }
 
 juce::String inMeterTooltip (float longHoldDb, float appliedAutoTrimDb)

@@ -19,7 +19,7 @@ constexpr float cellGap = 1.5f;
 
 juce::String scaleLabel (float v)
 {
-    return v == 0.0f ? juce::String ("0") : minusSign() + juce::String (static_cast<int> (-v));
+    return withTypographicMinus (juce::String (static_cast<int> (v)));
 }
 } // namespace
 
@@ -216,7 +216,7 @@ void Meter::paint (juce::Graphics& g)
             if (std::abs (v - mark) >= 2.0f)
                 drawScaleLabel (v);
 
-        drawTextIn (g, minusSign() + juce::String (-mark, 1), {x0 + 22.0f, levelY (mark) - 6.0f, 34.0f, 12.0f},
+        drawTextIn (g, withTypographicMinus (juce::String (mark, 1)), {x0 + 22.0f, levelY (mark) - 6.0f, 34.0f, 12.0f},
                     font (10.925f, 0, 0.06f), Palette::ink, juce::Justification::centredLeft);
     }
 

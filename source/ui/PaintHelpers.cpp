@@ -1,5 +1,6 @@
 #include "ui/PaintHelpers.h"
 
+#include "core/TypographicMinus.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 
@@ -86,8 +87,7 @@ juce::Font labelFont (float height)
 
 const juce::String& minusSign()
 {
-    static const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
-    return minus;
+    return nolq::typographicMinus();
 }
 
 const juce::Image& grainTexture()
