@@ -189,13 +189,41 @@ TEST_P (DensityLevel, keepsTheInputsPowerTakingBackAtMostThreeDecibels)
 INSTANTIATE_TEST_SUITE_P (Amounts, DensityLevel,
                           testing::Values (LevelCase{0.15f, 8.5}, LevelCase{0.3f, 4.0}, LevelCase{3.0f, 8.5}));
 
-TEST (DensityGate, anAmountOfFiveTenThousandthsOrLessPassesTheSignal)
+TEST (DensityGate, anAmountOfFiveTenThousandthsOrLessCurvesNothingAndLearnsNoWeight)
 {
-    DensityRun at (48000.0, 4.0, 3.0), over (48000.0, 4.0, 3.0);
-    at.process (0.0005f, 0, static_cast<int> (at.in.size()));
-    over.process (0.0007f, 0, static_cast<int> (over.in.size()));
-    EXPECT_EQ (at.out, at.in);
-    EXPECT_NE (over.out, over.in);
+    // 0.0006 at half weight (11 dB over the reference) applies 0.0003: nothing.
+    DensityRun half (48000.0, 11.0, 4.0);
+    half.process (0.0006f, 0, static_cast<int> (half.in.size()));
+    EXPECT_EQ (half.out, half.in);
+
+    // 0.0004 learns no weight: switched to 0.15 the curve starts from none, as from a reset.
+    DensityRun gated (48000.0, 4.0, 3.1), fresh (48000.0, 4.0, 0.1);
+    const int step = samplesIn (3.0, 48000.0);
+    gated.process (0.0004f, 0, step);
+    EXPECT_EQ (gated.out, gated.in);
+    gated.process (0.15f, step, static_cast<int> (gated.in.size()));
+    fresh.process (0.15f, 0, static_cast<int> (fresh.in.size()));
+    EXPECT_NEAR (gated.harmonicRatio (step + samplesIn (0.05, 48000.0)),
+                 fresh.harmonicRatio (samplesIn (0.05, 48000.0)), 1e-4);
+}
+
+TEST (DensityHold, aLouderPeakIsHeldWithThirtySeconds)
+{
+    // Half a second 14 dB over the reference (no weight), then 4 dB over it: the held peak
+    // comes down under 13 dB, where the weight starts, 30 s x ln (10^(1/20)) = 3.45 s on.
+    DensityRun run (48000.0, 4.0, 4.7);
+    const int step = samplesIn (0.5, 48000.0);
+    for (int i = 0; i < step; ++i)
+        run.in[static_cast<size_t> (i)] *= static_cast<float> (std::pow (10.0, 10.0 / 20.0));
+    run.out = run.in;
+    run.process (0.15f, 0, static_cast<int> (run.in.size()));
+    const auto untouchedUntil = [&run, step] (double seconds)
+    {
+        const auto end = static_cast<long> (step + samplesIn (seconds, 48000.0));
+        return std::equal (run.in.begin() + step, run.in.begin() + end, run.out.begin() + step);
+    };
+    EXPECT_TRUE (untouchedUntil (3.2));
+    EXPECT_FALSE (untouchedUntil (4.2));
 }
 
 } // namespace
