@@ -2,6 +2,8 @@
 
 #include "engine/chain/Cascade.h"
 
+#include <initializer_list>
+
 namespace mz48
 {
 

@@ -1,6 +1,3 @@
-// LowListenTap.h loops over brace lists but does not include this itself.
-#include <initializer_list>
-
 #include "engine/chain/EndStageTestSignals.h"
 #include "engine/chain/LowListenTap.h"
 #include "support/TestSignals.h"
