@@ -261,7 +261,7 @@ void MZ48AudioProcessor::publishAnalysis()
     relearnSuggested = learner.relearnCount >= 200;
     learnedTrimDb = learner.learnedTrimDb;
     learnedSongLufs = learner.learnedLufs;
-    signalPresent = learner.shortTermLufs > -60.0f;
+    signalPresent = learner.hearsSignal();
 
     if (reportHeld.load() && !wasNonRealtime)
         return;

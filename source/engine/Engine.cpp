@@ -131,7 +131,7 @@ void Engine::process (float* left, float* right, int n)
     }
     subBlockGains = nullptr;
 
-    const bool heard = learner.shortTermLufs > -60.0f;
+    const bool heard = learner.hearsSignal();
     updateActivities (tightenMax, glueMax, deHarshMax, heard);
 
     seconds += n / sampleRate;

@@ -35,6 +35,13 @@ public:
         click (or the ring-out of one), which is no music to learn from. */
     void addLearnBlock (float meanSquare, bool click = false) noexcept;
 
+    /** The short-term loudness above which the mix counts as heard: for the seconds the checks
+        have heard, the WEIGHT and SHINE activity and the editor's signal. */
+    static constexpr float signalGateLufs = -60.0f;
+
+    /** Whether the last 3 s were louder than signalGateLufs. */
+    bool hearsSignal() const noexcept { return shortTermLufs > signalGateLufs; }
+
     /** The short-term loudness (LUFS) of the blocks without a click; shortTermLufs itself when
         there is none, -120 when there is nothing else. */
     float songLoudnessOfRing() const noexcept;

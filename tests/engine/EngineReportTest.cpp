@@ -87,3 +87,33 @@ TEST_F (EngineReport, handsOverEveryFigureOfItsPartsWithTheStreamedOnesAtTheirRe
                                   report.tonePeakHz};
     EXPECT_EQ (figures.size(), 17u);
 }
+
+TEST_F (EngineReport, theHeardSecondsAreThoseTheLearnerHearsTheMixIn)
+{
+    // A 1 kHz tone just above and just below the learner's signal gate, after a second of a
+    // louder one; the gate itself is the learner's own and pinned there.
+    for (const double rate : {44100.0, 192000.0})
+        for (const float amplitude : {0.0016f, 0.0008f}) // about -56 and -62 LUFS
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, amplitude " + juce::String (amplitude));
+            auto engine = enginetests::makeLearningEngine (rate, enginetests::meteringCall);
+            const auto tone = [rate] (float a, int i)
+            { return a * static_cast<float> (std::sin (6.283185307179586 * 1000.0 * i / rate)); };
+            enginetests::run (*engine, 1.0, [&] (int i, float& l, float& r) { l = r = tone (0.1f, i); });
+            engine->resetMeasurements();
+
+            std::vector<float> left (enginetests::meteringCall), right (enginetests::meteringCall);
+            double heard = 0.0;
+            for (int call = 0, i = 0; call < static_cast<int> (5.0 * rate) / enginetests::meteringCall; ++call)
+            {
+                for (size_t k = 0; k < left.size(); ++k, ++i)
+                    left[k] = right[k] = tone (amplitude, i);
+                engine->process (left.data(), right.data(), enginetests::meteringCall);
+                if (engine->getLearner().hearsSignal())
+                    heard += enginetests::meteringCall / rate;
+            }
+            EXPECT_NEAR (engine->getHeardSeconds(), heard, 1e-9);
+            EXPECT_EQ (engine->getLearner().hearsSignal(), amplitude > 0.001f);
+            EXPECT_GT (heard, 1.5) << "heard at least while the louder tone is in the last 3 s";
+        }
+}

@@ -240,3 +240,15 @@ TEST (LevelLearner, theTrimBringsTheSongToMinus18LufsWithinMinus24ToPlus12Db)
         EXPECT_FLOAT_EQ (learner.gainTarget, std::pow (10.0f, c.trimDb / 20.0f));
     }
 }
+
+TEST_P (LevelLearnerAtRate, theMixCountsAsHeardAboveMinusSixtyLufs)
+{
+    // The short-term loudness is that of the last 30 blocks, so 30 blocks at a level set it.
+    for (const auto& [lufs, heard] : {std::pair{-59.5, true}, {-60.5, false}, {-45.0, true}, {-75.0, false}})
+    {
+        SCOPED_TRACE (lufs);
+        feed (learner, lufs, mz48::LevelLearner::ringLength);
+        EXPECT_NEAR (learner.shortTermLufs, lufs, 0.01);
+        EXPECT_EQ (learner.hearsSignal(), heard);
+    }
+}
