@@ -100,7 +100,7 @@ public:
     std::atomic<bool> relearnSuggested{false};
     std::atomic<bool> learnedInBounce{false};
     std::atomic<float> learnedTrimDb{0.0f};
-    std::atomic<float> learnedSongLufs{-18.0f};
+    std::atomic<float> learnedSongLufs{mz48::LevelLearner::targetLufs};
     PublishedReport report;
     std::atomic<bool> reportHeld{false};
     std::atomic<bool> signalPresent{false};

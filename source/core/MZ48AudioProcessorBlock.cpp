@@ -11,6 +11,13 @@
 
 namespace
 {
+/** The engine's input gain stays within these, dB, whatever a damaged trim says. */
+constexpr float lowestInGainDb = -24.0f;
+constexpr float highestInGainDb = 6.0f;
+
+/** The automatic trim brings the loudest peak heard while learning to this, dBFS. */
+constexpr float autoTrimPeakDb = -2.0f;
+
 /** An input that never came over -80 dB while the learner listened gets no automatic trim. */
 constexpr float calibrationPeakMinimum = 0.0001f;
 
@@ -77,7 +84,7 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
         engine.finish = params::finish.clamp (readRawValue (finishValue, params::finish.defaultValue));
         const float trimDb = readRawValue (inTrimValue, params::inTrim.defaultValue);
-        engine.inGainTarget = std::pow (10.0f, juce::jlimit (-24.0f, 6.0f, trimDb) / 20.0f);
+        engine.inGainTarget = std::pow (10.0f, juce::jlimit (lowestInGainDb, highestInGainDb, trimDb) / 20.0f);
         const float dryTarget = nolq::DryPath::trimGain (trimDb);
         engine.balance = params::balance.clamp (readRawValue (balanceValue, params::balance.defaultValue));
         engine.saturate = ParameterSpec::isOn (readRawValue (saturateValue, params::saturate.defaultValue));
@@ -244,7 +251,7 @@ void MZ48AudioProcessor::detectAutoTrim()
     {
         const float peakDb =
             calibrationPeak > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (calibrationPeak)) : -100.0f;
-        const float trim = std::round ((-2.0f - peakDb) * 10.0f) / 10.0f;
+        const float trim = std::round ((autoTrimPeakDb - peakDb) * 10.0f) / 10.0f;
         pendingAutoTrimFromRender = wasNonRealtime;
         pendingAutoTrim = juce::jlimit (params::inTrim.minimum, params::inTrim.maximum, trim);
     }

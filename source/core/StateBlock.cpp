@@ -108,7 +108,8 @@ std::optional<StateBlock::Content> StateBlock::readContent (const juce::XmlEleme
     content.program = static_cast<int> (attributes->integerOr ("program", -intLimits - 1, intLimits, 0));
     // A trim that is not a finite float counts as no calibration at all.
     if (const auto trimDb = attributes->number ("calTrimDb", -largestFloat, largestFloat))
-        content.calibration = std::pair (static_cast<float> (*trimDb), attributes->floatOr ("calSongLufs", -18.0f));
+        content.calibration = std::pair (static_cast<float> (*trimDb),
+                                         attributes->floatOr ("calSongLufs", mz48::LevelLearner::targetLufs));
     content.learnedInBounce = attributes->integerOr ("learnedInBounce", 0, 1, 0) != 0;
 
     // The tree takes the type the processor's tree has, whatever the case of the block's tag.

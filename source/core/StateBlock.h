@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BounceReport.h"
+#include "engine/LevelLearner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,7 +25,7 @@ public:
     {
         bool pending = false;
         float trimDb = 0.0f;
-        float songLufs = -18.0f;
+        float songLufs = mz48::LevelLearner::targetLufs;
     };
 
     explicit StateBlock (MZ48AudioProcessor& processor);

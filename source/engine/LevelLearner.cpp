@@ -158,7 +158,7 @@ float LevelLearner::songLoudnessOfRing() const noexcept
 
 void LevelLearner::setLearnedLevel (float songLufs) noexcept
 {
-    learnedTrimDb = std::clamp (-18.0f - songLufs, -24.0f, 12.0f);
+    learnedTrimDb = std::clamp (targetLufs - songLufs, lowestTrimDb, highestTrimDb);
     gainTarget = std::pow (10.0f, learnedTrimDb * 0.05f);
     gainStepsLeft = std::max (1, static_cast<int> (2.0 * sampleRate));
     gainStep = (gainTarget - learnedGain) / static_cast<float> (gainStepsLeft);
@@ -168,7 +168,7 @@ void LevelLearner::lockLearnedLevel (float trimDb, float songLufs) noexcept
 {
     learnedLufs = songLufs;
     learnState = learnLocked;
-    learnedTrimDb = std::clamp (trimDb, -24.0f, 12.0f);
+    learnedTrimDb = std::clamp (trimDb, lowestTrimDb, highestTrimDb);
     gainTarget = std::pow (10.0f, learnedTrimDb * 0.05f);
     learnedGain = gainTarget;
     gainStepsLeft = 0;

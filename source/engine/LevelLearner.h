@@ -39,6 +39,13 @@ public:
         have heard, the WEIGHT and SHINE activity and the editor's signal. */
     static constexpr float signalGateLufs = -60.0f;
 
+    /** The loudness the learned gain brings a song to, and what a learner that learned nothing
+        holds as the song's. */
+    static constexpr float targetLufs = -18.0f;
+    /** The learned trim stays within these, dB. */
+    static constexpr float lowestTrimDb = -24.0f;
+    static constexpr float highestTrimDb = 12.0f;
+
     /** Whether the last 3 s were louder than signalGateLufs. */
     bool hearsSignal() const noexcept { return shortTermLufs > signalGateLufs; }
 
@@ -87,17 +94,17 @@ public:
     std::vector<float> history;               ///< LUFS of every block counted while listening
     std::vector<float> scratch;               ///< copy of history for the quantile
     LearnState learnState = learnWaiting;
-    int listenCount = 0;           ///< blocks counted while listening
-    int louderCount = 0;           ///< consecutive listening blocks above learnedLufs + 1.5 after the first 100
-    int relearnCount = 0;          ///< consecutive locked blocks above learnedLufs + 4, at most 100000
-    float learnedLufs = -18.0f;    ///< LUFS the gain was learned from
-    float shortTermLufs = floorDb; ///< LUFS of the last 3 s
-    float louderSum = 0.0f;        ///< sum of the short-term LUFS of the current louder run
-    float learnedTrimDb = 0.0f;    ///< dB, -24..+12
-    float learnedGain = 1.0f;      ///< linear, read by the chain
-    float gainStep = 0.0f;         ///< per-sample increment of the ramp
-    float gainTarget = 1.0f;       ///< linear gain the ramp ends on
-    int gainStepsLeft = 0;         ///< samples left in the ramp
+    int listenCount = 0;            ///< blocks counted while listening
+    int louderCount = 0;            ///< consecutive listening blocks above learnedLufs + 1.5 after the first 100
+    int relearnCount = 0;           ///< consecutive locked blocks above learnedLufs + 4, at most 100000
+    float learnedLufs = targetLufs; ///< LUFS the gain was learned from
+    float shortTermLufs = floorDb;  ///< LUFS of the last 3 s
+    float louderSum = 0.0f;         ///< sum of the short-term LUFS of the current louder run
+    float learnedTrimDb = 0.0f;     ///< dB, -24..+12
+    float learnedGain = 1.0f;       ///< linear, read by the chain
+    float gainStep = 0.0f;          ///< per-sample increment of the ramp
+    float gainTarget = 1.0f;        ///< linear gain the ramp ends on
+    int gainStepsLeft = 0;          ///< samples left in the ramp
 
 private:
     void listen (float songLufs) noexcept;
