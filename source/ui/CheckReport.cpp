@@ -55,7 +55,7 @@ bool heard (const ReportFigures& r)
     return r.heardSeconds >= heardSeconds;
 }
 
-CheckRow row (const char* title, ListenMode listenKey, int state, const juce::String& text)
+CheckRow row (const char* title, ListenMode listenKey, CheckState state, const juce::String& text)
 {
     return {title, text, state, listenKey};
 }
@@ -69,35 +69,36 @@ CheckRow peaksRow (const ReportFigures& r)
         g >= 1.0f ? " The Sorvalin held the loudest peaks back by up to " + f1 (g) + " dB." : juce::String();
 
     if (!heard (r))
-        return row (title, listenNormal, -1, "Play at least 30 seconds of the song.");
+        return row (title, listenNormal, stillListening, "Play at least 30 seconds of the song.");
     if (in > 0.1f)
-        return row (title, listenNormal, 0,
+        return row (title, listenNormal, needsCheck,
                     "Your mix reaches +" + f1 (in) + " dBFS going into the Sorvalin. Turn IN down about " +
                         juce::String (wholeUp (in + 3.0f)) + " dB, not the fader after the Sorvalin.");
     if (in > -0.1f)
-        return row (title, listenNormal, 0,
+        return row (title, listenNormal, needsCheck,
                     "Your mix arrives at " + d1 (in) +
                         " dBFS, so it may be clipping already, and the Sorvalin has to hold every peak back. "
                         "Turn IN down about 3 dB.");
     if (g >= 1.5f)
-        return row (title, listenNormal, 0,
+        return row (title, listenNormal, needsCheck,
                     "The Sorvalin held peaks back by up to " + f1 (g) + " dB, which can pump. Turn IN down about " +
                         juce::String (wholeUp (g + 1.0f)) + " dB for a cleaner result.");
     // The output's true peak is not measured while only the low end or what de-harsh removes is heard.
     if (tp <= noPeakDb)
-        return row (title, listenNormal, -1, "Play at least 30 seconds of the song.");
+        return row (title, listenNormal, stillListening, "Play at least 30 seconds of the song.");
     if (r.mastering)
     {
         if (tp <= -3.0f)
-            return row (title, listenNormal, 1,
+            return row (title, listenNormal, checkOk,
                         "Highest peak " + d1 (tp) + " dBTP. Plenty of headroom for mastering." + guardNote);
-        return row (title, listenNormal, 0,
+        return row (title, listenNormal, needsCheck,
                     "Peaks reach " + d1 (tp) + " dBTP. Turn the mix down about " + juce::String (wholeUp (tp + 3.0f)) +
                         " dB so mastering has room.");
     }
     if (tp <= -0.95f)
-        return row (title, listenNormal, 1, "Highest peak " + d1 (tp) + " dBTP. Safe for streaming." + guardNote);
-    return row (title, listenNormal, 0, "Peaks reach " + d1 (tp) + " dBTP and may clip after streaming conversion.");
+        return row (title, listenNormal, checkOk, "Highest peak " + d1 (tp) + " dBTP. Safe for streaming." + guardNote);
+    return row (title, listenNormal, needsCheck,
+                "Peaks reach " + d1 (tp) + " dBTP and may clip after streaming conversion.");
 }
 
 CheckRow lowEndRow (const ReportFigures& r)
@@ -108,12 +109,13 @@ CheckRow lowEndRow (const ReportFigures& r)
         // Both figures exactly at their reset values: the low band never carried enough to measure
         // (a measured mono low band reads far under -120 dB of side, not exactly at it).
         if (!heard (r) || (r.lowCorrelation == 1.0f && r.lowSideDb == lowSideResetDb))
-            return row (title, listenLowEnd, -1, "Listening to the low end.");
+            return row (title, listenLowEnd, stillListening, "Listening to the low end.");
         if (r.lowCorrelation >= 0.5f && r.lowSideDb <= -15.0f)
-            return row (title, listenLowEnd, 1, "Mono and in phase below 100 Hz.");
+            return row (title, listenLowEnd, checkOk, "Mono and in phase below 100 Hz.");
         if (r.lowCorrelation < 0.0f)
-            return row (title, listenLowEnd, 0, "Out of phase below 100 Hz. Check stereo bass or kick samples.");
-        return row (title, listenLowEnd, 0, "Wide below 100 Hz. Check stereo bass, synths or reverbs.");
+            return row (title, listenLowEnd, needsCheck,
+                        "Out of phase below 100 Hz. Check stereo bass or kick samples.");
+        return row (title, listenLowEnd, needsCheck, "Wide below 100 Hz. Check stereo bass, synths or reverbs.");
     }();
 
     if (r.listenMode == listenLowEnd)
@@ -156,11 +158,11 @@ CheckRow toneRow (const ReportFigures& r)
     constexpr const char* title = "Tone";
     // Gated by its own seconds: only loud enough passages count towards the tone balance.
     if (r.toneSeconds < toneHeardSeconds)
-        return row (title, listenNormal, -1, "Listening to the overall tone.");
+        return row (title, listenNormal, stillListening, "Listening to the overall tone.");
     const auto finding = toneFinding (r);
     if (finding.isEmpty())
-        return row (title, listenNormal, 1, "Close to the shape of a finished record.");
-    return row (title, listenNormal, 0, finding);
+        return row (title, listenNormal, checkOk, "Close to the shape of a finished record.");
+    return row (title, listenNormal, needsCheck, finding);
 }
 
 CheckRow harshnessRow (const ReportFigures& r)
@@ -169,10 +171,10 @@ CheckRow harshnessRow (const ReportFigures& r)
     {
         constexpr const char* title = "Harshness";
         if (!heard (r))
-            return row (title, listenDeHarshRemoval, -1, "Listening for harsh spikes.");
+            return row (title, listenDeHarshRemoval, stillListening, "Listening for harsh spikes.");
         if (r.harshPerMinute < 6.0f)
-            return row (title, listenDeHarshRemoval, 1, "No harsh spikes beyond what the Sorvalin smooths out.");
-        return row (title, listenDeHarshRemoval, 0,
+            return row (title, listenDeHarshRemoval, checkOk, "No harsh spikes beyond what the Sorvalin smooths out.");
+        return row (title, listenDeHarshRemoval, needsCheck,
                     "Harsh around " + f1 (r.harshHz / 1000.0f) + " kHz, " +
                         juce::String (nearestEven (r.harshPerMinute)) + " times a minute. Check cymbals or the vocal.");
     }();
@@ -188,10 +190,10 @@ CheckRow dynamicsRow (const ReportFigures& r)
     const float bar = r.mastering ? 10.0f : 8.0f;
     // A PLR of exactly 0 is its reset value: no block has been loud enough for the loudness yet.
     if (!heard (r) || r.plrDb == 0.0f)
-        return row (title, listenNormal, -1, "Listening to how much the mix moves.");
+        return row (title, listenNormal, stillListening, "Listening to how much the mix moves.");
     if (r.plrDb >= bar)
-        return row (title, listenNormal, 1, "Plenty of movement left. Not squashed.");
-    return row (title, listenNormal, 0,
+        return row (title, listenNormal, checkOk, "Plenty of movement left. Not squashed.");
+    return row (title, listenNormal, needsCheck,
                 "This mix arrives already squashed (PLR " + f1 (r.plrDb) +
                     " dB). If a limiter sits before the Sorvalin, move it after.");
 }
@@ -203,11 +205,12 @@ CheckRow afterStreamingRow (const ReportFigures& r)
     // The round trip counts silence too, so it also waits for the song to have been heard and a
     // peak to have counted.
     if (r.streamedSeconds < streamedHeardSeconds || !heard (r) || sp <= noPeakDb)
-        return row (title, listenAfterStreaming, -1, "Listening through a streaming encode (Opus, 96 kbps).");
+        return row (title, listenAfterStreaming, stillListening,
+                    "Listening through a streaming encode (Opus, 96 kbps).");
     if (sp <= -0.1f)
-        return row (title, listenAfterStreaming, 1,
+        return row (title, listenAfterStreaming, checkOk,
                     "Peaks reach " + d1 (sp) + " dBTP once encoded. No clipping on playback.");
-    return row (title, listenAfterStreaming, 0,
+    return row (title, listenAfterStreaming, needsCheck,
                 "Encoding pushes peaks to " + d1 (sp) + " dBTP, so it can click on playback. Bounce about " +
                     juce::String (std::max (1, wholeUp (sp + 1.0f))) + " dB quieter to give the encoder room.");
 }
@@ -239,12 +242,14 @@ juce::String formatKiloHertz (float hz)
 
 int knownCount (const std::vector<CheckRow>& rows)
 {
-    return static_cast<int> (std::count_if (rows.begin(), rows.end(), [] (const CheckRow& r) { return r.state >= 0; }));
+    return static_cast<int> (
+        std::count_if (rows.begin(), rows.end(), [] (const CheckRow& r) { return r.state >= needsCheck; }));
 }
 
 int okCount (const std::vector<CheckRow>& rows)
 {
-    return static_cast<int> (std::count_if (rows.begin(), rows.end(), [] (const CheckRow& r) { return r.state == 1; }));
+    return static_cast<int> (
+        std::count_if (rows.begin(), rows.end(), [] (const CheckRow& r) { return r.state == checkOk; }));
 }
 
 } // namespace mz48

@@ -12,12 +12,20 @@
 namespace mz48
 {
 
+/** A row's verdict. */
+enum CheckState : int
+{
+    stillListening = -1,
+    needsCheck = 0,
+    checkOk = 1
+};
+
 /** One row of the checks report. */
 struct CheckRow
 {
     juce::String title;                  ///< mixed case; the panel draws it upper-cased
     juce::String text;                   ///< the row's sentence
-    int state = -1;                      ///< -1 still listening, 0 needs a check, 1 OK
+    int state = stillListening;          ///< a CheckState
     ListenMode listenKey = listenNormal; ///< what the row's HEAR button selects; listenNormal = no HEAR button
 };
 

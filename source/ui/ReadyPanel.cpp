@@ -33,16 +33,16 @@ float wholePixelsWide (const juce::Font& f, const juce::String& text)
 
 juce::Colour rowColour (int state)
 {
-    if (state < 0)
+    if (state < mz48::needsCheck)
         return mz48ui::Palette::idle;
-    return state == 1 ? mz48ui::Palette::ok : mz48ui::Palette::amber;
+    return state == mz48::checkOk ? mz48ui::Palette::ok : mz48ui::Palette::amber;
 }
 
 const char* stateWord (int state)
 {
-    if (state < 0)
+    if (state < mz48::needsCheck)
         return "LISTENING";
-    return state == 1 ? "OK" : "CHECK";
+    return state == mz48::checkOk ? "OK" : "CHECK";
 }
 
 bool sameRow (const mz48::CheckRow& a, const mz48::CheckRow& b)
@@ -163,7 +163,7 @@ void MZ48AudioProcessorEditor::ReadyPanel::paintRow (juce::Graphics& g, size_t i
     g.fillRect (juce::Rectangle<float> (22.0f, y, w - 42.0f, 1.0f));
 
     const auto colour = rowColour (row.state);
-    mz48ui::paintLed (g, {26.0f, y + 15.0f}, row.state >= 0, colour, 6.0f);
+    mz48ui::paintLed (g, {26.0f, y + 15.0f}, row.state >= mz48::needsCheck, colour, 6.0f);
 
     const auto title = row.title.toUpperCase();
     const auto tf = titleFont();
