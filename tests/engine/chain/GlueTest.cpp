@@ -267,6 +267,33 @@ TEST_P (GlueTiming, theLargerOfTheTwoReductionsIsApplied)
     EXPECT_GT (slowLeads, glue.samples (0.2));
 }
 
+TEST_P (GlueTiming, theDetectorFallsWithItsTwentyMillisecondTimeConstant)
+{
+    // A full-scale tone holds the target at the 3.2 dB limit (over 6.4 dB and up). In silence
+    // the detector's power falls with 20 ms, so over drops 10 / ln 10 dB per time constant and
+    // leaves the limit after (over - 6.4) of them; from there the target falls at k dB/s and
+    // the fast reduction (release 400 ms) follows it: k (s - tau (1 - exp (-s / tau))) below the
+    // limit after s seconds.
+    const double rate = GetParam(), detector = 0.020, release = 0.400, limit = 3.2, lagDb = 0.05;
+    GlueRun glue (rate, 2.0f, 1.0f);
+    glue.runMono (testsignals::sine (glue.samples (1.0), 1000.0, rate, 1.0f));
+    const size_t from = glue.fast.size();
+    glue.runMono (std::vector<float> (size_t (glue.samples (0.3)), 0.0f));
+
+    const double dbPerTimeConstant = 10.0 / std::log (10.0);
+    const double over = toneDetectorDb (1.0f, 1000.0, rate) + 20.0 + 3.0 * 2.0 - 1.5;
+    const double leavesTheLimit = detector * (over - 2.0 * limit) / dbPerTimeConstant;
+    const double k = 0.5 * dbPerTimeConstant / detector;
+    double s = 0.0;
+    while (k * (s - release * (1.0 - std::exp (-s / release))) < lagDb)
+        s += 1e-5;
+
+    const auto below = std::find_if (glue.fast.begin() + std::ptrdiff_t (from), glue.fast.end(),
+                                     [limit, lagDb] (float v) { return v < limit - lagDb; });
+    const double seconds = static_cast<double> (below - glue.fast.begin() - std::ptrdiff_t (from)) / rate;
+    EXPECT_NEAR (seconds, leavesTheLimit + s, 0.003);
+}
+
 INSTANTIATE_TEST_SUITE_P (Stage, GlueTiming, testing::ValuesIn (userRates));
 
 } // namespace
