@@ -108,27 +108,37 @@ TEST_P (LowEndFilters, theHundredHertzBellHasItsCornerAndQ)
 TEST_P (LowEndFilters, theWeightHarmonicIsTheBandedSecondHarmonicOfTheLowBand)
 {
     // For A sin(wt) the low band is A |L(f)|^2 (two 120 Hz low-passes); the harmonic at 2f is
-    // that amplitude x weightLevel x 0.5, through 40 Hz high-pass, 80 Hz -6 dB shelf and the two
-    // 190 Hz low-passes. The harmonic stays far below the 3.5 % margin of its clamp.
+    // that amplitude x weightLevel x 0.5, lowered by TIGHTEN's amount, through 40 Hz high-pass,
+    // 80 Hz -6 dB shelf and the two 190 Hz low-passes. It stays far below its clamp's 3.5 %.
     const double rate = GetParam();
     const float weightLevel = 0.02f, amplitude = 0.5f;
     const auto lowBand = rbjLowPass (rate, 120.0, q707);
-    for (const double f : {25.0, 50.0, 95.0, 120.0})
-    {
-        const double f2 = 2.0 * f;
-        const double band = std::abs (response (rbjHighPass (rate, 40.0, q707), rate, f2) *
-                                      response (rbjLowShelf (rate, 80.0, -6.0, 1.0), rate, f2) *
-                                      response (rbjLowPass (rate, 190.0, 0.5411961), rate, f2) *
-                                      response (rbjLowPass (rate, 190.0, 1.30656296), rate, f2));
-        const double low = std::norm (response (lowBand, rate, f));
-        const double expected = amplitude * low * weightLevel * 0.5 * band;
+    for (const float tightenMaxDb : {0.0f, 2.5f})
+        for (const double f : {25.0, 50.0, 95.0, 120.0})
+        {
+            const double f2 = 2.0 * f;
+            const double band = std::abs (response (rbjHighPass (rate, 40.0, q707), rate, f2) *
+                                          response (rbjLowShelf (rate, 80.0, -6.0, 1.0), rate, f2) *
+                                          response (rbjLowPass (rate, 190.0, 0.5411961), rate, f2) *
+                                          response (rbjLowPass (rate, 190.0, 1.30656296), rate, f2));
+            const double low = std::norm (response (lowBand, rate, f));
 
-        FrontRun front (rate);
-        front.settings.weightLevel = weightLevel;
-        const int count = periodsLength (f, rate, 20), start = front.samples (0.5);
-        const auto out = front.run (testsignals::sine (start + count, f, rate, amplitude));
-        EXPECT_NEAR (toDb (std::abs (phasor (out, f2, rate, start, count))), toDb (expected), 0.15) << f << " Hz";
-    }
+            FrontRun front (rate);
+            front.settings.weightLevel = weightLevel;
+            front.settings.tightenMaxDb = tightenMaxDb;
+            // TIGHTEN's shelf held flat: its 0.02 dB steps would modulate the fundamental into 2f.
+            front.shelfFrozen = true;
+            const int count = periodsLength (f, rate, 20), start = front.samples (0.5);
+            const auto out = front.run (testsignals::sine (start + count, f, rate, amplitude));
+            double tightenGain = 0.0;
+            for (int n = start; n < start + count; ++n)
+                tightenGain += std::pow (10.0, -front.amount[size_t (n)] / 20.0) / count;
+            if (tightenMaxDb > 0.0f)
+                EXPECT_LT (tightenGain, 0.8);
+            const double expected = amplitude * low * weightLevel * 0.5 * tightenGain * band;
+            EXPECT_NEAR (toDb (std::abs (phasor (out, f2, rate, start, count))), toDb (expected), 0.15)
+                << f << " Hz, TIGHTEN at most " << tightenMaxDb << " dB";
+        }
 }
 
 TEST_P (LowEndFilters, addedPartsStayWithinTheirMarginsOverTheSignalPeak)
@@ -245,9 +255,29 @@ TEST_P (LowEndTightenAmount, risesIn60MillisecondsToItsLargestAndFallsIn300)
     EXPECT_NEAR (timeConstant (front.amount, maxDb, maxDb - front.amount[size_t (riseFrom)], rate, riseFrom), 0.060,
                  0.0015);
 
-    const int fallFrom = static_cast<int> (front.amount.size()) + front.samples (0.15);
+    // In silence the fast power falls with 25 ms: x drops 10 / ln 10 dB per time constant from
+    // its value over the slow power (3 s, about 0.49 s into the level, the fade counted half).
+    // The target leaves the largest amount once the knee gives less (x = 3.75 dB), then falls at
+    // k dB/s, and the amount (300 ms) is 0.05 dB down k (s - tau (1 - exp (-s / tau))) later.
+    const size_t stop = front.amount.size();
     front.run (front.silence (1.0));
-    EXPECT_NEAR (timeConstant (front.amount, 0.0, front.amount[size_t (fallFrom)], rate, fallFrom), 0.300, 0.006);
+    const double dbPerTimeConstant = 10.0 / std::log (10.0), fall = 0.300, lagDb = 0.05;
+    const double x = 1.0 - 10.0 * std::log10 (1.0 - std::exp (-0.49 / 3.0));
+    // The two 120 Hz sections pass the stop on late by their group delay at DC, 2 x sqrt 2 / (2 pi 120).
+    const double lowBandDelay = 2.0 * std::sqrt (2.0) / (twoPi * 120.0);
+    const double leavesTheLargest = lowBandDelay + 0.025 * (x - 1.5 * maxDb) / dbPerTimeConstant;
+    const double k = 2.0 / 3.0 * dbPerTimeConstant / 0.025;
+    double s = 0.0;
+    while (k * (s - fall * (1.0 - std::exp (-s / fall))) < lagDb)
+        s += 1e-5;
+    const float atStop = front.amount[stop - 1];
+    const auto down = std::find_if (front.amount.begin() + std::ptrdiff_t (stop), front.amount.end(),
+                                    [atStop, lagDb] (float a) { return a < atStop - lagDb; });
+    EXPECT_NEAR (static_cast<double> (down - front.amount.begin() - std::ptrdiff_t (stop)) / rate, leavesTheLargest + s,
+                 0.002);
+
+    const int fallFrom = static_cast<int> (stop) + front.samples (0.15);
+    EXPECT_NEAR (timeConstant (front.amount, 0.0, front.amount[size_t (fallFrom)], rate, fallFrom), fall, 0.006);
 }
 
 INSTANTIATE_TEST_SUITE_P (Stage, LowEndTightenAmount, testing::ValuesIn (userRates));
@@ -321,6 +351,30 @@ TEST_P (LowEndTransientHold, aShortKickEndsItsHoldAfter30MillisecondsAndHoldsAre
     // The third pulse's onset comes about 4 ms into it: the low band's slow follower still
     // remembers the second.
     EXPECT_NEAR ((found[1].first - found[0].first) / rate, 0.12, 0.006);
+}
+
+TEST_P (LowEndTransientHold, aHoldEndsEarlyOnceTheLowBandHasFallenUnderHalfItsPeak)
+{
+    // A hard 10 ms pulse of 0.3 settles on a lower level. The hold's peak is the low band's fast
+    // follower (5 ms), about 0.25 here: well under half of it the hold ends after its 30 ms
+    // minimum, over half it runs its whole 80 ms.
+    const double rate = GetParam();
+    struct Case
+    {
+        float rest;
+        int holdSamples;
+    };
+    for (const auto& c : {Case{0.1f, static_cast<int> (0.03 * rate)}, Case{0.15f, static_cast<int> (0.08 * rate) - 1}})
+    {
+        FrontRun front (rate);
+        front.settings.tightenMaxDb = 2.5f;
+        std::vector<float> level (size_t (front.samples (0.2)), c.rest);
+        std::fill_n (level.begin(), front.samples (0.01), 0.3f);
+        front.run (level);
+        const auto found = holds (front.holdLeft);
+        ASSERT_EQ (found.size(), 1u) << c.rest;
+        EXPECT_EQ (found[0].second, c.holdSamples) << c.rest;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Stage, LowEndTransientHold, testing::ValuesIn (userRates));
