@@ -65,13 +65,7 @@ const TargetCase targetCases[] = {
     {"belowFiveThousandthsOfADecibelNoBoost", 0.004f, 0.25f, masteringGuardCeiling, 1.0f},
 };
 
-struct TargetParam
-{
-    TargetCase c;
-    double rate;
-};
-
-class AutoGainTarget : public testing::TestWithParam<TargetParam>
+class AutoGainTarget : public testing::TestWithParam<AtRate<TargetCase>>
 {
 };
 
@@ -84,21 +78,7 @@ TEST_P (AutoGainTarget, aSteadyLevelSettlesAtTheSpecifiedGain)
     EXPECT_NEAR (out, c.level * c.expectedGain, 2e-4f);
 }
 
-std::vector<TargetParam> targetParams()
-{
-    std::vector<TargetParam> params;
-    for (const double rate : userRates)
-        for (const auto& c : targetCases)
-            params.push_back ({c, rate});
-    return params;
-}
-
-std::string targetName (const testing::TestParamInfo<TargetParam>& param)
-{
-    return std::string (param.param.c.name) + "_" + std::to_string (static_cast<int> (param.param.rate));
-}
-
-INSTANTIATE_TEST_SUITE_P (Stage, AutoGainTarget, testing::ValuesIn (targetParams()), targetName);
+INSTANTIATE_TEST_SUITE_P (Stage, AutoGainTarget, testing::ValuesIn (atEveryRate (targetCases)), nameAtRate<TargetCase>);
 
 //==============================================================================
 class AutoGainTiming : public testing::TestWithParam<double>

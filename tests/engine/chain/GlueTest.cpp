@@ -109,13 +109,7 @@ const CurveCase curveCases[] = {
     {"sideIsDetected", 2.0f, 5.0, 0.0f, true},
 };
 
-struct CurveParam
-{
-    CurveCase c;
-    double rate;
-};
-
-class GlueCurve : public testing::TestWithParam<CurveParam>
+class GlueCurve : public testing::TestWithParam<AtRate<CurveCase>>
 {
 };
 
@@ -138,21 +132,7 @@ TEST_P (GlueCurve, aSteadyToneIsReducedByTheSpecifiedCurve)
     EXPECT_NEAR (gainDb, -expected, 0.03);
 }
 
-std::vector<CurveParam> curveParams()
-{
-    std::vector<CurveParam> params;
-    for (const double rate : userRates)
-        for (const auto& c : curveCases)
-            params.push_back ({c, rate});
-    return params;
-}
-
-std::string curveName (const testing::TestParamInfo<CurveParam>& param)
-{
-    return std::string (param.param.c.name) + "_" + std::to_string (static_cast<int> (param.param.rate));
-}
-
-INSTANTIATE_TEST_SUITE_P (Stage, GlueCurve, testing::ValuesIn (curveParams()), curveName);
+INSTANTIATE_TEST_SUITE_P (Stage, GlueCurve, testing::ValuesIn (atEveryRate (curveCases)), nameAtRate<CurveCase>);
 
 //==============================================================================
 class GlueDetector : public testing::TestWithParam<double>

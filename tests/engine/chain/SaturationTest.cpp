@@ -83,13 +83,7 @@ const HarmonicCase harmonicCases[] = {
     {"switchOnAboveTheSplit", 300.0, 1.0f}, {"switchHalfOn1k", 1000.0, 0.5f},
 };
 
-struct HarmonicParam
-{
-    HarmonicCase c;
-    double rate;
-};
-
-class SaturationHarmonics : public testing::TestWithParam<HarmonicParam>
+class SaturationHarmonics : public testing::TestWithParam<AtRate<HarmonicCase>>
 {
 };
 
@@ -114,21 +108,8 @@ TEST_P (SaturationHarmonics, secondAndThirdStandAtTheSpecifiedLevels)
     EXPECT_NEAR (toDb (std::abs (phasor (out, 3.0 * c.frequency, rate, start, count))), toDb (third), 0.1);
 }
 
-std::vector<HarmonicParam> harmonicParams()
-{
-    std::vector<HarmonicParam> params;
-    for (const double rate : userRates)
-        for (const auto& c : harmonicCases)
-            params.push_back ({c, rate});
-    return params;
-}
-
-std::string harmonicName (const testing::TestParamInfo<HarmonicParam>& param)
-{
-    return std::string (param.param.c.name) + "_" + std::to_string (static_cast<int> (param.param.rate));
-}
-
-INSTANTIATE_TEST_SUITE_P (Stage, SaturationHarmonics, testing::ValuesIn (harmonicParams()), harmonicName);
+INSTANTIATE_TEST_SUITE_P (Stage, SaturationHarmonics, testing::ValuesIn (atEveryRate (harmonicCases)),
+                          nameAtRate<HarmonicCase>);
 
 //==============================================================================
 class SaturationDcBlocker : public testing::TestWithParam<double>

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 /** Small tools for the stage tests (tones come from support/TestSignals.h): the rates users run,
@@ -110,6 +113,29 @@ inline double timeConstant (const std::vector<float>& trace, double goal, double
             return (n - first) / rate;
     }
     return -1.0;
+}
+
+/** One case of a table (with a `name`) at one rate. */
+template <typename Case> struct AtRate
+{
+    Case c;
+    double rate;
+};
+
+/** Every case of a table at every user rate. */
+template <typename Case, size_t N> std::vector<AtRate<Case>> atEveryRate (const Case (&cases)[N])
+{
+    std::vector<AtRate<Case>> params;
+    for (const double rate : userRates)
+        for (const auto& c : cases)
+            params.push_back ({c, rate});
+    return params;
+}
+
+/** Test name: the case's name and the rate. */
+template <typename Case> std::string nameAtRate (const testing::TestParamInfo<AtRate<Case>>& param)
+{
+    return std::string (param.param.c.name) + "_" + std::to_string (static_cast<int> (param.param.rate));
 }
 
 } // namespace stagetests
