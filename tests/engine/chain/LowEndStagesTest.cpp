@@ -133,8 +133,7 @@ TEST_P (LowEndFilters, theWeightHarmonicIsTheBandedSecondHarmonicOfTheLowBand)
             double tightenGain = 0.0;
             for (int n = start; n < start + count; ++n)
                 tightenGain += std::pow (10.0, -front.amount[size_t (n)] / 20.0) / count;
-            if (tightenMaxDb > 0.0f)
-                EXPECT_LT (tightenGain, 0.8);
+            EXPECT_LT (tightenGain, tightenMaxDb > 0.0f ? 0.8 : 1.0 + 1e-9);
             const double expected = amplitude * low * weightLevel * 0.5 * tightenGain * band;
             EXPECT_NEAR (toDb (std::abs (phasor (out, f2, rate, start, count))), toDb (expected), 0.15)
                 << f << " Hz, TIGHTEN at most " << tightenMaxDb << " dB";
@@ -194,9 +193,13 @@ TEST_P (LowEndTightenShelf, cutsAndLiftsAsALowShelfAt140Hertz)
         // The shelf follows moves of more than 0.02 dB: the lift stops within that of 1.5 dB.
         const float highest = *std::max_element (front.applied.begin(), front.applied.end());
         if (c.pause > 0.0)
+        {
             EXPECT_TRUE (highest <= 1.5f && g >= 1.479f) << c.name << " " << g << ", highest " << highest;
+        }
         else
+        {
             EXPECT_LT (g, -2.0f) << c.name;
+        }
 
         front.shelfFrozen = true;
         const auto shelf = rbjLowShelf (rate, 140.0, g, 1.0);
