@@ -5,7 +5,8 @@
 #   scripts/wine-run.sh WINEPREFIX PROGRAM [ARGUMENTS...]
 #
 # NOLQ_WINE_TIMEOUT (seconds, default 300, inside CTest's 600) bounds the run. The first run
-# makes the prefix, once, under a lock, without Wine's Mono and Gecko installers.
+# makes the prefix, once, under a lock, without Wine's Mono and Gecko installers, and without
+# the crash dialog: a program that crashes ends at once, with a backtrace in its output.
 set -euo pipefail
 
 export WINEPREFIX=$(realpath -m "$1")
@@ -20,6 +21,8 @@ if [ ! -f "$WINEPREFIX/.made" ]; then
         flock 9
         if [ ! -f "$WINEPREFIX/.made" ]; then
             timeout -k 10 300 "$wine" wineboot --init > /dev/null 2>&1
+            timeout -k 10 60 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+                > /dev/null 2>&1
             timeout -k 10 60 /usr/lib/wine/wineserver -w || true
             touch "$WINEPREFIX/.made"
         fi
