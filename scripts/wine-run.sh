@@ -29,4 +29,14 @@ if [ ! -f "$WINEPREFIX/.made" ]; then
     ) 9> "$WINEPREFIX/.lock"
 fi
 
-exec timeout -k 10 "$limit" "$wine" "$@"
+# Wine's server SIGKILLs a program whose process is still there about half a second after its
+# last thread ended; on a loaded machine that catches a program that has already passed. Only
+# that is run once more: a failure, a crash or the time limit above counts as it is.
+started=$SECONDS
+status=0
+timeout -k 10 "$limit" "$wine" "$@" || status=$?
+if [ "$status" -eq 137 ] && [ $((SECONDS - started)) -lt "$limit" ]; then
+    echo "wine-run.sh: Wine killed the program (SIGKILL) before the time limit; running it once more" >&2
+    exec timeout -k 10 "$limit" "$wine" "$@"
+fi
+exit "$status"
