@@ -15,6 +15,9 @@ packages=(
     juce-modules-source fonts-roboto-unhinted python3-fonttools libgtest-dev
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
     wine64 wine xvfb xauth
+    # Debian only suggests it, but without the preloader Wine now and then finds the heap where
+    # it must map the shared user data, and a test program ends at start with status 1.
+    wine64-preloader
 )
 
 sudo=""

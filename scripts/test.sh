@@ -16,7 +16,5 @@ xvfb-run -a -s "-screen 0 1600x1200x24" \
 
 # The Windows deliverables, cross-built; each test program runs under Wine with a time limit.
 NOLQ_WIN_BUILD_DIR="$win_build_dir" bash "$root/scripts/build-windows.sh"
-# Under load Wine now and then kills a test program as it exits (seen once: a test that had
-# passed, reported as killed); a second run tells that from a real failure.
 xvfb-run -a -s "-screen 0 1600x1200x24" \
-    ctest --test-dir "$win_build_dir" --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2
+    ctest --test-dir "$win_build_dir" --output-on-failure -j "$(nproc)" --timeout 600

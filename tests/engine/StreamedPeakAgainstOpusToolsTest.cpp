@@ -1,7 +1,5 @@
 #include "core/MZ48AudioProcessor.h"
 #include "engine/AfterStreamingCheck.h"
-#include "core/MZ48AudioProcessor.h"
-#include "engine/AfterStreamingCheck.h"
 #include "engine/meters/TruePeakMeter.h"
 #include "support/OutsideTools.h"
 
@@ -10,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+
+#include <unistd.h>
 
 namespace
 {
@@ -100,14 +101,39 @@ float truePeak (const juce::AudioBuffer<float>& audio, double rate, int from, in
     return result;
 }
 
-/** A fresh temporary folder, removed with everything in it. */
-struct ScopedFolder
+/** A folder of the running test's own in the temporary folder, removed with everything in it.
+    Test programs run side by side and share that folder, so the name carries the test and the
+    process, and a folder counts as ours only if this call made it. */
+class ScratchFolder
 {
-    ScopedFolder() { folder.createDirectory(); }
-    ~ScopedFolder() { folder.deleteRecursively(); }
+public:
+    ScratchFolder()
+    {
+        const auto* const test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const juce::String stem = (juce::String ("mz48-") + test->test_suite_name() + "-" + test->name() + "-" +
+                                   juce::String (static_cast<juce::int64> (getpid())) + "-")
+                                      .replaceCharacter ('/', '_');
+        const juce::File temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        juce::Random random;
+        for (int attempt = 0; attempt < 100 && !made; ++attempt)
+        {
+            folder = temp.getChildFile (stem + juce::String::toHexString (random.nextInt64()));
+            std::error_code error;
+            made = std::filesystem::create_directory (folder.getFullPathName().toStdString(), error);
+        }
+    }
 
-    const juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mz48-streamed-peak", "");
+    ~ScratchFolder()
+    {
+        if (made)
+            folder.deleteRecursively();
+    }
+
+    ScratchFolder (const ScratchFolder&) = delete;
+    ScratchFolder& operator= (const ScratchFolder&) = delete;
+
+    juce::File folder;
+    bool made = false;
 };
 
 /** The audio coded by opusenc and decoded by opusdec at the round trip's settings (96 kbit/s
@@ -165,9 +191,9 @@ TEST_P (StreamedPeakAgainstOpusTools, AgreesWithOpusencAndOpusdec)
     if (!juce::File ("/usr/bin/opusenc").existsAsFile() || !juce::File ("/usr/bin/opusdec").existsAsFile())
         GTEST_SKIP() << "opus-tools is not installed";
 
-    const ScopedFolder scratch;
+    const ScratchFolder scratch;
+    ASSERT_TRUE (scratch.made) << scratch.folder.getFullPathName();
     const juce::File& folder = scratch.folder;
-    ASSERT_TRUE (folder.isDirectory());
     const juce::AudioBuffer<float> mix = clippedMix (rate, lengthSamples);
     const juce::AudioBuffer<float> reference = throughOpusTools (mix, rate, folder);
     ASSERT_EQ (reference.getNumChannels(), 2);
@@ -247,7 +273,8 @@ TEST_P (StreamedPeakOfTheProcessorsOutput, AgreesWithOpusencAndOpusdecOnTheSameO
     const juce::AudioBuffer<float> output = bounceThroughProcessor (processor, rate, lengthSamples);
     const float checkDb = processor.getAfterStreamingCheck().streamedPeakDb.load();
 
-    const ScopedFolder scratch;
+    const ScratchFolder scratch;
+    ASSERT_TRUE (scratch.made) << scratch.folder.getFullPathName();
     const juce::AudioBuffer<float> reference = throughOpusTools (output, rate, scratch.folder);
     ASSERT_EQ (reference.getNumChannels(), 2);
     ASSERT_GE (reference.getNumSamples(), lengthSamples);
@@ -264,7 +291,8 @@ TEST_P (StreamedPeakOfTheProcessorsOutput, AgreesWithOpusencAndOpusdecOnTheSameO
               << " dBTP, opusenc/opusdec " << outsideDb << " dBTP, check minus tools " << checkDb - outsideDb
               << " dB\n";
 
-    EXPECT_NEAR (processor.getAfterStreamingCheck().streamedSeconds.load(), static_cast<float> (lengthSeconds), 1.0e-3f);
+    EXPECT_NEAR (processor.getAfterStreamingCheck().streamedSeconds.load(), static_cast<float> (lengthSeconds),
+                 1.0e-3f);
     EXPECT_NEAR (checkDb, outsideDb, 0.3f);
 }
 } // namespace
