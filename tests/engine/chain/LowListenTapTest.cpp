@@ -1,5 +1,5 @@
-#include "engine/chain/EndStageTestSignals.h"
 #include "engine/chain/LowListenTap.h"
+#include "engine/chain/EndStageTestSignals.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
