@@ -1,5 +1,6 @@
 #include "ui/EditorTexts.h"
 
+#include "core/CeilingPair.h"
 #include "core/ParameterSpec.h"
 #include "ui/PaintHelpers.h"
 #include "ui/Palette.h"
@@ -70,7 +71,7 @@ juce::String inTrimReadout (float trimDb)
 
 float outMark (bool mastering)
 {
-    return mastering ? -0.5f : -1.0f;
+    return nolq::truePeakCeilingDbFor (mastering);
 }
 
 juce::String outReadout (bool mastering)
