@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterSpec.h"
+#include "core/ParameterDefinition.h"
 
 #include <array>
 

@@ -93,7 +93,7 @@ void MZ48AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     afterStreamingCheck.prepare (sampleRate);
 
     dryPath.prepareRamps (sampleRate, nolq::DryPath::trimGain (readRawValue (inTrimValue, params::inTrim.defaultValue)),
-                          ParameterSpec::isOn (readRawValue (bypassValue, params::bypass.defaultValue)));
+                          ParameterDefinition::isOn (readRawValue (bypassValue, params::bypass.defaultValue)));
 }
 
 void MZ48AudioProcessor::releaseResources() {}

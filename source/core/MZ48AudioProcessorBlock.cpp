@@ -87,11 +87,12 @@ void MZ48AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         engine.inGainTarget = std::pow (10.0f, juce::jlimit (lowestInGainDb, highestInGainDb, trimDb) / 20.0f);
         const float dryTarget = nolq::DryPath::trimGain (trimDb);
         engine.balance = params::balance.clamp (readRawValue (balanceValue, params::balance.defaultValue));
-        engine.saturate = ParameterSpec::isOn (readRawValue (saturateValue, params::saturate.defaultValue));
-        const bool mastering = ParameterSpec::isOn (readRawValue (bounceForValue, params::bounceFor.defaultValue));
+        engine.saturate = ParameterDefinition::isOn (readRawValue (saturateValue, params::saturate.defaultValue));
+        const bool mastering =
+            ParameterDefinition::isOn (readRawValue (bounceForValue, params::bounceFor.defaultValue));
         engine.bounceFor = mastering ? 1 : 0;
         const bool bypassed =
-            ParameterSpec::isOn (readRawValue (bypassValue, params::bypass.defaultValue)) || compareOn.load();
+            ParameterDefinition::isOn (readRawValue (bypassValue, params::bypass.defaultValue)) || compareOn.load();
         dryPath.setTargets (dryTarget, bypassed);
 
         // A non-finite input sample would stay in every recursive filter until the next

@@ -12,22 +12,22 @@ juce::String withOneDecimal (float value)
     return juce::String (static_cast<double> (value), 1);
 }
 
-std::unique_ptr<juce::AudioParameterFloat> floatParameter (const ParameterSpec& spec)
+std::unique_ptr<juce::AudioParameterFloat> floatParameter (const ParameterDefinition& definition)
 {
-    const auto toText = spec.valueToText;
-    const auto toValue = spec.textToValue;
+    const auto toText = definition.valueToText;
+    const auto toValue = definition.textToValue;
     return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID{spec.id, 1}, spec.name,
-        juce::NormalisableRange<float>{spec.minimum, spec.maximum, spec.step, 1.0f}, spec.defaultValue,
-        juce::String (spec.label), juce::AudioProcessorParameter::genericParameter,
+        juce::ParameterID{definition.id, 1}, definition.name,
+        juce::NormalisableRange<float>{definition.minimum, definition.maximum, definition.step, 1.0f},
+        definition.defaultValue, juce::String (definition.label), juce::AudioProcessorParameter::genericParameter,
         [toText] (float value, int) { return toText (value); },
         [toValue] (const juce::String& text) { return toValue (text); });
 }
 
-std::unique_ptr<juce::AudioParameterBool> switchParameter (const ParameterSpec& spec)
+std::unique_ptr<juce::AudioParameterBool> switchParameter (const ParameterDefinition& definition)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID{spec.id, 1}, spec.name,
-                                                       ParameterSpec::isOn (spec.defaultValue));
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID{definition.id, 1}, definition.name,
+                                                       ParameterDefinition::isOn (definition.defaultValue));
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterSpec.h"
+#include "core/ParameterDefinition.h"
 #include "engine/BounceReport.h"
 #include "engine/LevelLearner.h"
 #include "engine/ListenMode.h"

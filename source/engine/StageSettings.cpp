@@ -1,6 +1,6 @@
 #include "engine/StageSettings.h"
 
-#include "core/ParameterSpec.h"
+#include "core/ParameterDefinition.h"
 
 #include <algorithm>
 

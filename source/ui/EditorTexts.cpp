@@ -1,7 +1,7 @@
 #include "ui/EditorTexts.h"
 
 #include "core/CeilingPair.h"
-#include "core/ParameterSpec.h"
+#include "core/ParameterDefinition.h"
 #include "ui/PaintHelpers.h"
 #include "ui/Palette.h"
 

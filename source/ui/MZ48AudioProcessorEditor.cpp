@@ -296,7 +296,7 @@ void MZ48AudioProcessorEditor::onSaturateToggle()
     if (auto* saturate = processor.parameters.getParameter (paramId::saturate))
     {
         saturate->beginChangeGesture();
-        saturate->setValueNotifyingHost (ParameterSpec::isOn (saturate->getValue()) ? 0.0f : 1.0f);
+        saturate->setValueNotifyingHost (ParameterDefinition::isOn (saturate->getValue()) ? 0.0f : 1.0f);
         saturate->endChangeGesture();
     }
 }

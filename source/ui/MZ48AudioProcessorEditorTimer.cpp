@@ -25,7 +25,7 @@ bool MZ48AudioProcessorEditor::masteringChosen() const
     // From the parameter itself, not the tree's raw copy: the report is rebuilt from inside the
     // selector's change callback, which JUCE calls before it updates the raw copy.
     if (const auto* bounceFor = processor.parameters.getParameter (paramId::bounceFor))
-        return ParameterSpec::isOn (bounceFor->convertFrom0to1 (bounceFor->getValue()));
+        return ParameterDefinition::isOn (bounceFor->convertFrom0to1 (bounceFor->getValue()));
     return false;
 }
 
@@ -56,16 +56,16 @@ void MZ48AudioProcessorEditor::timerCallback()
         s = s + (a - s) * (a > s ? 0.5f : 0.12f);
     }
     const bool stripActive = processor.signalPresent.load() && !processor.compareOn.load() &&
-                             !ParameterSpec::isOn (rawParameter (paramId::bypass));
+                             !ParameterDefinition::isOn (rawParameter (paramId::bypass));
     activityStrip.setStages (activitySmoothed, stripActive);
 
     const float saturateLevel = rawParameter (paramId::finish) / params::finish.maximum;
-    const bool saturateOn = ParameterSpec::isOn (rawParameter (paramId::saturate));
+    const bool saturateOn = ParameterDefinition::isOn (rawParameter (paramId::saturate));
     if (saturateOn != activityStrip.saturateOn || std::abs (saturateLevel - activityStrip.saturateLevel) > 0.004f)
         activityStrip.setSaturate (saturateOn, saturateLevel);
 
     // Mark and readout first: setLevel repaints what of them changed along with the bar.
-    const bool mastering = ParameterSpec::isOn (rawParameter (paramId::bounceFor));
+    const bool mastering = ParameterDefinition::isOn (rawParameter (paramId::bounceFor));
     outMeter.mark = mz48ui::outMark (mastering);
     outMeter.readout = mz48ui::outReadout (mastering);
 
@@ -78,7 +78,7 @@ void MZ48AudioProcessorEditor::timerCallback()
     levelPill.phase += pillPhaseStep;
     checksPill.phase += pillPhaseStep;
 
-    const bool bypassed = processor.compareOn.load() || ParameterSpec::isOn (rawParameter (paramId::bypass));
+    const bool bypassed = processor.compareOn.load() || ParameterDefinition::isOn (rawParameter (paramId::bypass));
     const auto compare = mz48ui::comparePillState (bypassed);
     comparePill.setState (compare.text, compare.colour, false);
     comparePill.setTooltip (compare.tooltip);

@@ -1,6 +1,6 @@
 #include "ui/Meter.h"
 
-#include "core/ParameterSpec.h"
+#include "core/ParameterDefinition.h"
 #include "engine/Decibels.h"
 #include "ui/Fonts.h"
 #include "ui/PaintHelpers.h"

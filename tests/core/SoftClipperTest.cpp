@@ -10,7 +10,7 @@
 
 namespace
 {
-/** One clip of one bounce target: its knee and asymptote as the product is specified. */
+/** One clip of one bounce target: its knee and asymptote as the product defines them. */
 struct Knee
 {
     const char* name;

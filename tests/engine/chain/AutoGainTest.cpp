@@ -69,7 +69,7 @@ class AutoGainTarget : public testing::TestWithParam<AtRate<TargetCase>>
 {
 };
 
-TEST_P (AutoGainTarget, aSteadyLevelSettlesAtTheSpecifiedGain)
+TEST_P (AutoGainTarget, aSteadyLevelSettlesAtItsDesignedGain)
 {
     const auto [c, rate] = GetParam();
     AutoGainRun run (rate, c.maxDb, c.ceiling);

@@ -5,7 +5,7 @@
 #include <vector>
 
 /** Helpers for the tests of single chain stages: the analytic response of the cookbook designs
-    the stages are specified with, a tone's complex amplitude, and a level crossing. */
+    the stages are designed with, a tone's complex amplitude, and a level crossing. */
 namespace endstage
 {
 

@@ -60,9 +60,9 @@ struct GlueRun
     int samples (double seconds) const { return static_cast<int> (seconds * rate); }
 };
 
-/** The reduction of the specified static curve for a detector level in dB: threshold
+/** The reduction of the designed static curve for a detector level in dB: threshold
     -20 - 3 x amount, 1.5 dB under it, ratio 2 with a 6 dB knee, at most 1.6 x amount. */
-double specifiedReductionDb (double detectorDb, double amount)
+double designedReductionDb (double detectorDb, double amount)
 {
     const double over = detectorDb + 20.0 + 3.0 * amount - 1.5, slope = 0.5, knee = 6.0;
     double r = 0.0;
@@ -74,7 +74,7 @@ double specifiedReductionDb (double detectorDb, double amount)
 }
 
 /** Amplitude of a tone of frequency f whose detector level (after the 90 Hz high-pass) is
-    overDb above the specified threshold point of the amount. */
+    overDb above the threshold point of the amount. */
 float amplitudeFor (double overDb, double amount, double f, double rate)
 {
     const double detectorDb = overDb - 20.0 - 3.0 * amount + 1.5;
@@ -113,13 +113,13 @@ class GlueCurve : public testing::TestWithParam<AtRate<CurveCase>>
 {
 };
 
-TEST_P (GlueCurve, aSteadyToneIsReducedByTheSpecifiedCurve)
+TEST_P (GlueCurve, aSteadyToneIsReducedByItsDesignedCurve)
 {
     const auto [c, rate] = GetParam();
     const double f = 1000.0;
     const float amplitude = c.amplitude > 0.0f ? c.amplitude : amplitudeFor (c.overDb, c.amount, f, rate);
     // Pure side: the side low cut at 1 kHz passes 0.9999, the detector sees S^2 in full.
-    const double expected = specifiedReductionDb (toneDetectorDb (amplitude, f, rate), c.amount);
+    const double expected = designedReductionDb (toneDetectorDb (amplitude, f, rate), c.amount);
 
     GlueRun glue (rate, c.amount, 1.0f);
     const auto in = testsignals::sine (glue.samples (2.5), f, rate, amplitude);
@@ -147,7 +147,7 @@ TEST_P (GlueDetector, listensToTheMidAboveNinetyHertz)
     {
         GlueRun glue (rate, 4.0f, 1.0f);
         glue.runMono (testsignals::sine (glue.samples (2.5), f, rate, 0.15f));
-        const double expected = specifiedReductionDb (toneDetectorDb (0.15f, f, rate), 4.0);
+        const double expected = designedReductionDb (toneDetectorDb (0.15f, f, rate), 4.0);
         // The 2f ripple of the 20 ms detector lifts the reduction by up to 0.07 dB at 90 Hz.
         EXPECT_NEAR (glue.glue.getReductionDb(), expected, 0.1) << f << " Hz";
     }

@@ -39,7 +39,7 @@ struct SaturationRun
     int samples (double seconds) const { return static_cast<int> (seconds * rate); }
 };
 
-/** The specified DC blocker, a pole at 5 Hz: (1 - z^-1) / (1 - p z^-1). */
+/** The designed DC blocker, a pole at 5 Hz: (1 - z^-1) / (1 - p z^-1). */
 std::complex<double> blocker (double rate, double f)
 {
     const double pole = std::exp (-twoPi * 5.0 / rate);
@@ -87,7 +87,7 @@ class SaturationHarmonics : public testing::TestWithParam<AtRate<HarmonicCase>>
 {
 };
 
-TEST_P (SaturationHarmonics, secondAndThirdStandAtTheSpecifiedLevels)
+TEST_P (SaturationHarmonics, secondAndThirdStandAtTheirDesignedLevels)
 {
     // For A sin(wt) the second harmonic is a2 A^2 / 2 and the third a3 A^3 / 4; the switch adds
     // 14 x saturateOn times the same of the 150 Hz high-passed signal h = H(f) A sin(wt):

@@ -8,7 +8,7 @@
 #include <vector>
 
 /** Small tools for the stage tests (tones come from support/TestSignals.h): the rates users run,
-    the analytic RBJ responses the stages are specified with, tone phasors by correlation and the
+    the analytic RBJ responses the stages are designed with, tone phasors by correlation and the
     time constant of an exponential. */
 namespace stagetests
 {

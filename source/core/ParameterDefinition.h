@@ -36,7 +36,7 @@ float trimTextToValue (const juce::String& text);
 /** Everything about one host-visible parameter that the tree, the processor's clamps, the engine's
     inputs and the editor take from it. A switch runs 0..1 and a choice over its indices, both in
     whole steps; either reads as on (or as its second item) above the middle of its range. */
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* id;
     const char* name;
@@ -61,31 +61,32 @@ struct ParameterSpec
 
 namespace params
 {
-inline constexpr ParameterSpec finish{paramId::finish,
-                                      "Finish",
-                                      0.0f,
-                                      10.0f,
-                                      0.1f,
-                                      5.0f,
-                                      "",
-                                      true,
-                                      [] (float value) { return finishValueToText (value, 0); },
-                                      parseNumericText};
+inline constexpr ParameterDefinition finish{paramId::finish,
+                                            "Finish",
+                                            0.0f,
+                                            10.0f,
+                                            0.1f,
+                                            5.0f,
+                                            "",
+                                            true,
+                                            [] (float value) { return finishValueToText (value, 0); },
+                                            parseNumericText};
 
-inline constexpr ParameterSpec balance{paramId::balance,   "Weight-Shine",    -5.0f, 5.0f, 0.1f, 0.0f, "", true,
-                                       balanceValueToText, balanceTextToValue};
+inline constexpr ParameterDefinition balance{paramId::balance,   "Weight-Shine",    -5.0f, 5.0f, 0.1f, 0.0f, "", true,
+                                             balanceValueToText, balanceTextToValue};
 
 /** Hosts must not automate the bounce target: it decides the ceiling of a whole bounce. */
-inline constexpr ParameterSpec bounceFor{
+inline constexpr ParameterDefinition bounceFor{
     paramId::bounceFor, "Bouncing For", 0.0f, 1.0f, 1.0f, 0.0f, "", false, nullptr, nullptr};
 /** The items of "bounceFor", by index. */
 inline constexpr const char* bounceForItems[]{"Streaming", "Mastering"};
 
-inline constexpr ParameterSpec bypass{paramId::bypass, "Bypass", 0.0f, 1.0f, 1.0f, 0.0f, "", true, nullptr, nullptr};
+inline constexpr ParameterDefinition bypass{paramId::bypass, "Bypass", 0.0f, 1.0f, 1.0f, 0.0f, "", true,
+                                            nullptr,         nullptr};
 
-inline constexpr ParameterSpec inTrim{paramId::inTrim, "In",           -12.0f, 0.0f, 0.1f, 0.0f, "dB", true,
-                                      trimValueToText, trimTextToValue};
+inline constexpr ParameterDefinition inTrim{paramId::inTrim, "In",           -12.0f, 0.0f, 0.1f, 0.0f, "dB", true,
+                                            trimValueToText, trimTextToValue};
 
-inline constexpr ParameterSpec saturate{paramId::saturate, "Saturate", 0.0f, 1.0f, 1.0f, 0.0f, "", true,
-                                        nullptr,           nullptr};
+inline constexpr ParameterDefinition saturate{paramId::saturate, "Saturate", 0.0f, 1.0f, 1.0f, 0.0f, "", true,
+                                              nullptr,           nullptr};
 } // namespace params
