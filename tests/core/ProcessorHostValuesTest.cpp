@@ -33,30 +33,9 @@ const std::pair<const char*, float> movedOffDefault[] = {{"finish", 8.0f}, {"bal
 class HostValue : public processortest::ProcessorTest, public testing::WithParamInterface<HostValueCase>
 {
 protected:
-    static void setPlain (MZ48AudioProcessor& p, const char* id, float plain)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (p.parameters.getParameterRange (id).convertTo0to1 (plain));
-    }
-
     static std::pair<Signal, Signal> play (MZ48AudioProcessor& p)
     {
-        const auto left = testsignals::pinkNoise (48000, 0.9f, 11);
-        const auto right = testsignals::pinkNoise (48000, 0.9f, 12);
-        Signal outLeft (left.size()), outRight (right.size());
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (size_t offset = 0; offset < left.size(); offset += 512)
-        {
-            const int n = static_cast<int> (std::min<size_t> (512, left.size() - offset));
-            buffer.setSize (2, n, false, false, true);
-            buffer.copyFrom (0, 0, left.data() + offset, n);
-            buffer.copyFrom (1, 0, right.data() + offset, n);
-            p.processBlock (buffer, midi);
-            std::copy_n (buffer.getReadPointer (0), n, outLeft.begin() + static_cast<long> (offset));
-            std::copy_n (buffer.getReadPointer (1), n, outRight.begin() + static_cast<long> (offset));
-        }
-        return {outLeft, outRight};
+        return runThrough (p, testsignals::pinkNoise (48000, 0.9f, 11), testsignals::pinkNoise (48000, 0.9f, 12), 512);
     }
 };
 
@@ -67,8 +46,8 @@ TEST_P (HostValue, playsAsTheDefaultOrTheNearerEnd)
     for (auto* p : {processor.get(), &reference})
         for (const auto& [id, plain] : movedOffDefault)
             if (juce::String (id) != c.id)
-                setPlain (*p, id, plain);
-    setPlain (reference, c.id, c.expectedPlain);
+                setParameterOf (*p, id, plain);
+    setParameterOf (reference, c.id, c.expectedPlain);
     // As the VST3 wrapper hands a host's value over.
     auto* parameter = processor->parameters.getParameter (c.id);
     parameter->setValue (c.hostValue);

@@ -40,14 +40,24 @@ protected:
         processor->prepareToPlay (rate, block);
     }
 
-    void setParameter (const char* id, float plainValue)
+    void setParameter (const char* id, float plainValue) { setParameterOf (*processor, id, plainValue); }
+
+    /** The same on any processor. */
+    static void setParameterOf (MZ48AudioProcessor& p, const char* id, float plainValue)
     {
-        auto* parameter = processor->parameters.getParameter (id);
-        parameter->setValueNotifyingHost (processor->parameters.getParameterRange (id).convertTo0to1 (plainValue));
+        auto* parameter = p.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (p.parameters.getParameterRange (id).convertTo0to1 (plainValue));
     }
 
     /** Runs left/right through the processor in blocks; returns both output channels. */
     std::pair<Signal, Signal> run (const Signal& left, const Signal& right, int block)
+    {
+        return runThrough (*processor, left, right, block);
+    }
+
+    /** The same through any processor. */
+    static std::pair<Signal, Signal> runThrough (MZ48AudioProcessor& p, const Signal& left, const Signal& right,
+                                                 int block)
     {
         Signal outLeft (left.size()), outRight (right.size());
         juce::AudioBuffer<float> buffer (2, block);
@@ -58,7 +68,7 @@ protected:
             buffer.setSize (2, n, false, false, true);
             buffer.copyFrom (0, 0, left.data() + offset, n);
             buffer.copyFrom (1, 0, right.data() + offset, n);
-            processor->processBlock (buffer, midi);
+            p.processBlock (buffer, midi);
             std::copy_n (buffer.getReadPointer (0), n, outLeft.begin() + static_cast<long> (offset));
             std::copy_n (buffer.getReadPointer (1), n, outRight.begin() + static_cast<long> (offset));
         }
