@@ -1,8 +1,8 @@
-// The editor open in a window on the desktop, as a host shows it, driven by its own timer from
-// the message loop: the CPU share of the whole process (every thread: the message thread that
-// paints, the audio thread, the after-streaming thread and the rest) at rest with no audio, and
-// with stereo pink noise at -20 dBFS RMS fed at real-time pace, the meters moving.
-// Needs a display (Xvfb will do). Run by hand:
+// The editor open in a window on the desktop, as a host shows it, ticking from the message loop
+// (on its window's vertical blank, or its timer where none comes): the CPU share of the whole
+// process (every thread: the message thread that paints, the audio thread, the after-streaming
+// thread and the rest) at rest with no audio, and with stereo pink noise at -20 dBFS RMS fed at real-time pace, the
+// meters moving. Needs a display (Xvfb will do). Run by hand:
 //   xvfb-run -a -s "-screen 0 1600x1200x24" ./NOLQBenchmarks --benchmark_filter=Editor [--pace-seconds=10]
 
 #include "BenchmarkOptions.h"
@@ -119,17 +119,21 @@ void prepareOnceWarm (MZ48AudioProcessor& processor)
     processor.prepareToPlay (sampleRate, blockSize);
 }
 
-/** The CPU share of the whole process while the message loop runs for --pace-seconds. */
-void measureMessageLoop (benchmark::State& state)
+/** The CPU share of the whole process while the message loop runs for --pace-seconds, and the
+    editor's ticks a second when there is one (about 30 however they are paced). */
+void measureMessageLoop (benchmark::State& state, const MZ48AudioProcessorEditor* editor = nullptr)
 {
     for (auto _ : state)
     {
+        const int tickStart = editor != nullptr ? editor->getTick() : 0;
         const double cpuStart = processCpuSeconds();
         const auto wallStart = Clock::now();
         runMessageLoopFor (benchoptions::paceSeconds);
         const double wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
         state.SetIterationTime (wall);
         state.counters["all_threads_pct"] = 100.0 * (processCpuSeconds() - cpuStart) / wall;
+        if (editor != nullptr)
+            state.counters["ticks_per_s"] = (editor->getTick() - tickStart) / wall;
     }
 }
 
@@ -150,7 +154,7 @@ void editorOpen (benchmark::State& state, bool playing)
         runMessageLoopFor (0.1);
     runMessageLoopFor (1.0);
 
-    measureMessageLoop (state);
+    measureMessageLoop (state, ours);
 
     feed.reset();
     editor.reset();
@@ -158,7 +162,8 @@ void editorOpen (benchmark::State& state, bool playing)
 
 /** The floor the framework sets: an empty window of the editor's size, with the processor made
     and prepared but no editor. JUCE's Linux windows dispatch their repaints from a timer at the
-    display's refresh rate (100 Hz where the display names none, as Xvfb's does not). */
+    display's refresh rate, 100 Hz where the display names none, as Xvfb's does not; the editor
+    gives such a display its tick's rate, so this runs first, before any editor was made. */
 void emptyWindowAtRest (benchmark::State& state)
 {
     MZ48AudioProcessor processor;

@@ -114,6 +114,23 @@ void MZ48AudioProcessorEditor::ClickFocus::mouseDown (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+MZ48AudioProcessorEditor::HoverTips::HoverTips (MZ48AudioProcessorEditor& editor) : owner (&editor) {}
+
+void MZ48AudioProcessorEditor::HoverTips::mouseEnter (const juce::MouseEvent&)
+{
+    if (!owner->tooltipWindow.has_value())
+        owner->tooltipWindow.emplace (owner, tooltipDelayMs);
+}
+
+void MZ48AudioProcessorEditor::HoverTips::mouseExit (const juce::MouseEvent&)
+{
+    // Moving from one widget to the next leaves one and enters the other: only leaving the
+    // editor itself takes the window (and any tip it shows) away.
+    if (!owner->isMouseOver (true))
+        owner->tooltipWindow.reset();
+}
+
+//==============================================================================
 MZ48AudioProcessorEditor::DestroyTrace::DestroyTrace (MZ48AudioProcessor& p) : processor (p) {}
 
 MZ48AudioProcessorEditor::DestroyTrace::~DestroyTrace()
@@ -124,8 +141,8 @@ MZ48AudioProcessorEditor::DestroyTrace::~DestroyTrace()
 //==============================================================================
 MZ48AudioProcessorEditor::MZ48AudioProcessorEditor (MZ48AudioProcessor& p)
     : juce::AudioProcessorEditor (p), destroyTrace (p), clickFocus (*this), processor (p), content (*this),
-      tooltipWindow (this, tooltipDelayMs), finishKnob (finishTooltip), balanceKnob (balanceTooltip), inMeter (true),
-      outMeter (false), readyPanel (*this)
+      finishKnob (finishTooltip), balanceKnob (balanceTooltip), inMeter (true), outMeter (false), readyPanel (*this),
+      hoverTips (*this), tickPacer (*this, *this, timerIntervalMs)
 {
     setLookAndFeel (&look);
     addAndMakeVisible (content);
@@ -195,6 +212,7 @@ MZ48AudioProcessorEditor::MZ48AudioProcessorEditor (MZ48AudioProcessor& p)
     disableClickFocus (*this);
     setWantsKeyboardFocus (true);
     addMouseListener (&clickFocus, true);
+    addMouseListener (&hoverTips, true);
 
     // Until the start-up step reveals it, only the plain background is drawn.
     content.setVisible (false);
@@ -203,7 +221,9 @@ MZ48AudioProcessorEditor::MZ48AudioProcessorEditor (MZ48AudioProcessor& p)
 
 MZ48AudioProcessorEditor::~MZ48AudioProcessorEditor()
 {
+    tickPacer.stop();
     stopTimer();
+    removeMouseListener (&hoverTips);
     removeMouseListener (&clickFocus);
     processor.trace ("editor: closed");
     // No listen mode may outlive the panel that shows it.

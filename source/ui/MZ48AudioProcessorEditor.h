@@ -9,12 +9,14 @@
 #include "ui/Look.h"
 #include "ui/Meter.h"
 #include "ui/StatusPill.h"
+#include "ui/TickPacer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MZ48AudioProcessor;
@@ -52,6 +54,19 @@ public:
     public:
         explicit ClickFocus (MZ48AudioProcessorEditor& editor);
         void mouseDown (const juce::MouseEvent& e) override;
+
+        MZ48AudioProcessorEditor* owner;
+    };
+
+    /** Keeps the tooltip window only while the mouse is over the editor: with the mouse
+        elsewhere, the window's two polls (its own timer and the desktop's mouse watch) do not
+        wake the process. */
+    class HoverTips : public juce::MouseListener
+    {
+    public:
+        explicit HoverTips (MZ48AudioProcessorEditor& editor);
+        void mouseEnter (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
 
         MZ48AudioProcessorEditor* owner;
     };
@@ -164,6 +179,9 @@ public:
     const mz48ui::StatusPill& getComparePill() const noexcept { return comparePill; }
     const ReadyPanel& getReadyPanel() const noexcept { return readyPanel; }
     bool isShown() const noexcept { return shown; }
+    /** Whether the tooltip window exists: only while the mouse is over the editor. */
+    bool hasTooltipWindow() const noexcept { return tooltipWindow.has_value(); }
+    const mz48ui::TickPacer& getTickPacer() const noexcept { return tickPacer; }
     bool isChecksOpen() const noexcept { return checksOpen; }
     double getStartMs() const noexcept { return startMs; }
     const std::array<float, 5>& getActivitySmoothed() const noexcept { return activitySmoothed; }
@@ -179,7 +197,7 @@ private:
     mz48ui::Look look;
     juce::SharedResourcePointer<mz48ui::Fonts> sharedFonts;
     Content content;
-    juce::TooltipWindow tooltipWindow;
+    std::optional<juce::TooltipWindow> tooltipWindow; ///< made by hoverTips while the mouse is over the editor
     mz48ui::Knob finishKnob;
     mz48ui::Knob balanceKnob;
     mz48ui::Meter inMeter;
@@ -194,6 +212,8 @@ private:
     bool checksOpen = false;                 ///< the checks panel is open
     std::array<float, 5> activitySmoothed{}; ///< in the strip's order, 0..1
     int tick = 0;                            ///< ticks since Content was shown
+    HoverTips hoverTips;
+    mz48ui::TickPacer tickPacer; ///< last, so that the tick stops before anything else goes
 
     /** Keeps Content hidden until the fonts are warm or 1.5 s have passed, then shows it. */
     void advanceStartup();

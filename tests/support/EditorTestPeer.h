@@ -10,10 +10,11 @@ struct MZ48AudioProcessorEditorTestPeer
     using Editor = MZ48AudioProcessorEditor;
 
     explicit MZ48AudioProcessorEditorTestPeer (Editor& e)
-        : editor (e), content (e.content), clickFocus (e.clickFocus), finishKnob (e.finishKnob),
-          balanceKnob (e.balanceKnob), inMeter (e.inMeter), outMeter (e.outMeter), activityStrip (e.activityStrip),
-          levelPill (e.levelPill), checksPill (e.checksPill), comparePill (e.comparePill), readyPanel (e.readyPanel),
-          startMs (e.startMs), activitySmoothed (e.activitySmoothed)
+        : editor (e), content (e.content), clickFocus (e.clickFocus), hoverTips (e.hoverTips),
+          finishKnob (e.finishKnob), balanceKnob (e.balanceKnob), inMeter (e.inMeter), outMeter (e.outMeter),
+          activityStrip (e.activityStrip), levelPill (e.levelPill), checksPill (e.checksPill),
+          comparePill (e.comparePill), readyPanel (e.readyPanel), startMs (e.startMs),
+          activitySmoothed (e.activitySmoothed)
     {
     }
 
@@ -26,10 +27,17 @@ struct MZ48AudioProcessorEditorTestPeer
     void refreshPills() { editor.refreshPills(); }
     void setChecksOpen (bool open) { editor.setChecksOpen (open); }
     void showInTrim (float trimDb) { editor.showInTrim (trimDb); }
+    /** Leaves the ticks to the test: neither the timer nor the window's vertical blank runs them. */
+    void tickByHandOnly()
+    {
+        editor.tickPacer.stop();
+        editor.stopTimer();
+    }
 
     Editor& editor;
     Editor::Content& content;
     Editor::ClickFocus& clickFocus;
+    Editor::HoverTips& hoverTips;
     mz48ui::Knob& finishKnob;
     mz48ui::Knob& balanceKnob;
     mz48ui::Meter& inMeter;

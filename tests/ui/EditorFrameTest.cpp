@@ -335,6 +335,32 @@ TEST_F (EditorFrame, ConstructionTracesInOrder)
     EXPECT_EQ (&editor->getFinishKnob().getLookAndFeel(), &editor->getLook());
 }
 
+TEST_F (EditorFrame, TheTooltipWindowIsThereOnlyWhileTheMouseIsOverTheEditor)
+{
+    makeEditor();
+    EXPECT_FALSE (editor->hasTooltipWindow());
+    auto peer = peerOf (*editor);
+    const juce::Point<float> p (5.0f, 5.0f);
+
+    peer.hoverTips.mouseEnter (uitest::mouseEvent (peer.finishKnob, p, p, {}));
+    ASSERT_TRUE (editor->hasTooltipWindow());
+    const juce::TooltipWindow* tips = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* t = dynamic_cast<juce::TooltipWindow*> (child))
+            tips = t;
+    ASSERT_NE (tips, nullptr) << "the tips are drawn inside the editor, by its look";
+    EXPECT_EQ (&tips->getLookAndFeel(), &editor->getLook());
+
+    // Entering the next widget keeps it; the mouse is nowhere over the editor here, so a leave
+    // takes it away.
+    peer.hoverTips.mouseEnter (uitest::mouseEvent (peer.balanceKnob, p, p, {}));
+    EXPECT_TRUE (editor->hasTooltipWindow());
+    peer.hoverTips.mouseExit (uitest::mouseEvent (peer.balanceKnob, p, p, {}));
+    EXPECT_FALSE (editor->hasTooltipWindow());
+    for (auto* child : editor->getChildren())
+        EXPECT_EQ (dynamic_cast<juce::TooltipWindow*> (child), nullptr);
+}
+
 /** The editor on the (virtual) desktop, so that it can hold the keyboard focus. */
 class EditorOnDesktop : public EditorFixture
 {
@@ -363,11 +389,34 @@ protected:
     }
 };
 
+TEST_F (EditorOnDesktop, ItsWindowsVerticalBlankRunsTheTickAndTheTimerRests)
+{
+    ASSERT_TRUE (waitForWarmFonts());
+    makeEditor();
+    show();
+    const auto& pacer = editor->getTickPacer();
+    const bool paced = testsupport::pumpMessagesUntil ([&] { return pacer.isPacing(); }, 3000);
+#if JUCE_LINUX
+    // A Linux window's vertical blank always comes, from the framework's own timer.
+    ASSERT_TRUE (paced);
+    // The virtual display names no refresh rate: it was given the tick's.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editor->getScreenBounds());
+    ASSERT_NE (display, nullptr);
+    ASSERT_TRUE (display->verticalFrequencyHz.has_value());
+    EXPECT_NEAR (*display->verticalFrequencyHz, 1000.0 / 33.0, 1e-9);
+#endif
+    // Either way one of the two runs the tick, never both.
+    EXPECT_NE (paced, editor->isTimerRunning());
+    const int before = editor->getTick();
+    EXPECT_TRUE (testsupport::pumpMessagesUntil ([&] { return editor->getTick() >= before + 3; }, 3000));
+    EXPECT_TRUE (editor->isShown());
+}
+
 TEST_F (EditorOnDesktop, AClickGivesTheEditorTheFocusOnceShown)
 {
     ASSERT_TRUE (waitForWarmFonts());
     makeEditor();
-    editor->stopTimer(); // the loop pumped below would run it; this test ticks by hand
+    peerOf (*editor).tickByHandOnly(); // the loop pumped below would tick it
     show();
     ASSERT_TRUE (editor->isShowing());
     ASSERT_FALSE (editor->isShown());

@@ -94,7 +94,7 @@ protected:
         EditorFixture::SetUp();
         makeShownEditor();
         // The ticks are driven by hand, one per step of the sequence.
-        editor->stopTimer();
+        peerOf (*editor).tickByHandOnly();
         const int w = GetParam();
         editor->setSize (w, juce::roundToInt (w * static_cast<double> (designHeight) / designWidth));
         editor->setVisible (true);
