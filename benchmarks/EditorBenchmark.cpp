@@ -3,7 +3,7 @@
 // process (every thread: the message thread that paints, the audio thread, the after-streaming
 // thread and the rest) at rest with no audio, and with stereo pink noise at -20 dBFS RMS fed at real-time pace, the
 // meters moving. Needs a display (Xvfb will do). Run by hand:
-//   xvfb-run -a -s "-screen 0 1600x1200x24" ./NOLQBenchmarks --benchmark_filter=Editor [--pace-seconds=10]
+//   xvfb-run -a -s "-screen 0 1600x1200x24" ./NOLQBenchmarks --benchmark_filter='AtRest|Playing' [--pace-seconds=10]
 
 #include "BenchmarkOptions.h"
 
@@ -178,6 +178,16 @@ void emptyWindowAtRest (benchmark::State& state)
     measureMessageLoop (state);
 }
 
+/** What the process costs at rest with no window at all: the processor made and prepared, the
+    message loop running its timer. What the editor adds is the difference. */
+void noWindowAtRest (benchmark::State& state)
+{
+    MZ48AudioProcessor processor;
+    prepareOnceWarm (processor);
+    runMessageLoopFor (1.0);
+    measureMessageLoop (state);
+}
+
 void editorAtRest (benchmark::State& state)
 {
     editorOpen (state, false);
@@ -189,6 +199,7 @@ void editorPlaying (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (noWindowAtRest)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (emptyWindowAtRest)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (editorAtRest)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (editorPlaying)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -23,7 +23,8 @@ class MZ48AudioProcessor;
 
 /** The plug-in's window. Every child is laid out once in a 760 x 460 design space held by
     Content, and the window is resized by scaling Content, never by laying out again. Everything
-    that moves is pulled from the processor's published atomics by a 33 ms timer.
+    that moves is pulled from the processor's published atomics by a 33 ms tick, run by the
+    window's vertical blank where one comes and by its timer elsewhere (TickPacer).
 
     Tests look at what it shows through const views and drive it through one test peer. Message
     thread only. */
