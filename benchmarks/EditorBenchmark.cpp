@@ -1,8 +1,8 @@
 // The editor open in a window on the desktop, as a host shows it, ticking from the message loop
 // (on its window's vertical blank, or its timer where none comes): the CPU share of the whole
 // process (every thread: the message thread that paints, the audio thread, the after-streaming
-// thread and the rest) at rest with no audio, and with stereo pink noise at -20 dBFS RMS fed at real-time pace, the
-// meters moving. Needs a display (Xvfb will do). Run by hand:
+// thread and the rest) at rest with no audio, and with stereo pink noise at -20 dBFS RMS fed
+// at real-time pace, the meters moving. Needs a display (Xvfb will do). Run by hand:
 //   xvfb-run -a -s "-screen 0 1600x1200x24" ./NOLQBenchmarks --benchmark_filter='AtRest|Playing' [--pace-seconds=10]
 
 #include "BenchmarkOptions.h"
