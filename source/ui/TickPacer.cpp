@@ -30,7 +30,6 @@ TickPacer::~TickPacer()
 
 void TickPacer::stop()
 {
-    stopped = true;
     pacing = false;
     stopTimer();
     attachment = juce::VBlankAttachment();
@@ -38,7 +37,8 @@ void TickPacer::stop()
 
 void TickPacer::vBlankAt (double nowMs)
 {
-    if (stopped)
+    // Stopped: the attachment was let go.
+    if (attachment.isEmpty())
         return;
 
     if (!pacing)

@@ -46,9 +46,8 @@ public:
 private:
     juce::Timer& tick;
     const double intervalMs;
-    juce::VBlankAttachment attachment;
+    juce::VBlankAttachment attachment; ///< empty once stopped
     bool pacing = false;
-    bool stopped = false;
     double lastVBlankMs = 0.0;
     double periodMs = 0.0; ///< the display's smoothed period; 0 until two vertical blanks were seen
     double owedMs = 0.0;   ///< time counted towards the next tick
